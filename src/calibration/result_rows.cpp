@@ -34,7 +34,6 @@ std::vector<ResultRow> Full_Results_Rows(const ws::Worksheet& w, int c, const QS
     rules.measures = w.Loaded.UUTMeasures;
     rules.transducer = w.DatasheetType == 1;
     rules.adjustmentThreshold = core::globals().AdjustmentThreshold;
-    rules.leadingNumber = [](const QString& t) { return core::leadingNumber(t); };
     const bool leftData = w.IveGotData(c + 1);
     int rowNum = 0;
 

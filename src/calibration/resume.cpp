@@ -191,7 +191,7 @@ namespace {
 // the actual value the Test Value cell shows, not the nominal. The Test
 // Value and the limits show in the form Set Actual gave them (the step's
 // places), not in the stored form of the actual.
-void restoreActual(ws::Worksheet& sheet, int row, double actual, const QString& stored,
+void restoreActual(ws::Worksheet& sheet, int row, const platform::Decimal& actual, const QString& stored,
                    const QString& decimalSymbol) {
     namespace WsCol = ws::WsCol;
     if (sheet.rowType(row) < 1 || sheet.rowType(row) > 3) return;   // a row beyond the datasheet's steps
@@ -199,7 +199,7 @@ void restoreActual(ws::Worksheet& sheet, int row, double actual, const QString& 
     const QString low = sheet.cellText(row, WsCol::LowLimit);
     const ws::ShiftedStep shifted = ws::shiftedStep(
         sheet.rowType(row), actual, sheet.cellText(row, WsCol::Tunits), low, sheet.cellText(row, WsCol::HighLimit),
-        double(ws::actualOffset(actual, sheet.cellText(row, WsCol::Tnominal))),
+        ws::actualOffset(actual, sheet.cellText(row, WsCol::Tnominal)),
         ws::judgedFormat(ws::stepFormat(sheet.cellText(row, WsCol::Res), low),
                          {sheet.cellText(row, WsCol::Tnominal), stored, low, sheet.cellText(row, WsCol::HighLimit)}),
         decimalSymbol.isEmpty() ? QLatin1Char('.') : decimalSymbol.at(0));
@@ -245,11 +245,10 @@ RestoreOutcome restoreReadings(ws::Worksheet& sheet, const std::vector<StoredRes
         }
 
         if (!s.sysActual.isNull()) {
-            bool okA = false, okN = false;
-            const double actual = s.sysActual.toString().trimmed().toDouble(&okA);
-            const double nominal = s.nominal.toString().trimmed().toDouble(&okN);
-            if (okA && (!okN || actual != nominal))
-                restoreActual(sheet, t, actual, s.sysActual.toString().trimmed(), decimalSymbol);
+            const auto actual = platform::Decimal::read(s.sysActual.toString());
+            const auto nominal = platform::Decimal::read(s.nominal.toString());
+            if (actual && (!nominal || *actual != *nominal))
+                restoreActual(sheet, t, *actual, s.sysActual.toString().trimmed(), decimalSymbol);
         }
 
         sheet.setNumMeas(t, c, int(trimmed(s.numMeas).toDouble()));

@@ -4,6 +4,7 @@
 #include "calibration/save_cal.h"
 #include "core/command_line.h"
 #include "core/copy_forward.h"
+#include "core/due_dates.h"
 #include "core/errors.h"
 #include "core/lookups.h"
 #include "core/state.h"
@@ -179,6 +180,24 @@ bool SaveFlow::readingsComplete() {
                                   core::Translate(QStringLiteral("Notice")), MsgIcon::Exclamation, MsgButtons::OK});
     view_.setCommandEnabled(WsCommand::Save, false);
     if (sheet_.HibernationAllowed == 1) view_.setCommandEnabled(WsCommand::Hibernate, true);
+    view_.focusGrid();
+    return false;
+}
+
+bool SaveFlow::dueDatesKnown() {
+    const QList<std::pair<QString, QString>> unknown = core::unknownIntervalTypes(unitsOf(sheet_).unitList);
+    if (unknown.isEmpty()) return true;
+    QStringList lines;
+    lines << core::Translate(QStringLiteral("The calibration cannot be saved: no due date can be set for these units "
+                                            "under test, as the due-date rule knows no such interval type (it knows "
+                                            "D, W, M, Y, U and N):"));
+    for (const auto& [asset, type] : unknown) lines << asset + QStringLiteral(": \"") + type + QLatin1Char('"');
+    lines << core::Translate(QStringLiteral("Correct their interval type in the asset database; the readings stay "
+                                            "on the worksheet."));
+    platform::prompter().message({lines.join(QStringLiteral("\r\n")), core::Translate(QStringLiteral("Notice")),
+                                  MsgIcon::Exclamation, MsgButtons::OK});
+    sheet_.UnsavedReadings = true;
+    view_.setCommandEnabled(WsCommand::Save, true);
     view_.focusGrid();
     return false;
 }
@@ -463,6 +482,7 @@ bool SaveFlow::cmd_PopSave_Click() {
         state_.PartialSave = false;
         outcome_.reset();
         if (!readingsComplete()) return false;
+        if (!dueDatesKnown()) return false;
         if (!noCopyFrom()) {
             progress = 1;
             const core::CopyColumns lists = core::Get_sCopy_Flds();

@@ -132,6 +132,10 @@ private:
     // (a hibernation) would write.
     bool alreadyWritten(size_t k, bool hibernating) const;
     bool readingsComplete();
+    // Every unit's interval type one the due-date rule knows: a calibration
+    // is never saved without the due date it should have. Otherwise the
+    // units are named, nothing is written and the readings stay.
+    bool dueDatesKnown();
     // Before the units are written again: each unit whose last commit failed
     // is looked up by that attempt's key, and a record found there counts as
     // written. False after a failure (reported and logged).

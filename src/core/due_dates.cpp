@@ -66,6 +66,34 @@ QString unquoted(const QString& item) {
 
 } // namespace
 
+bool dueDateRuleKnows(const QString& intervalType) {
+    static const QStringList known = {QStringLiteral("D"), QStringLiteral("W"), QStringLiteral("M"),
+                                      QStringLiteral("Y"), QStringLiteral("U"), QStringLiteral("N")};
+    return known.contains(intervalType.trimmed().toUpper());
+}
+
+QList<std::pair<QString, QString>> unknownIntervalTypes(const QString& unitList) {
+    QVariantList numbers;
+    QStringList marks;
+    for (const QString& item : unitList.split(ListDelimiter())) {
+        numbers << unquoted(item);
+        marks << QStringLiteral("?");
+    }
+    const RowSet rows = mainConnection()->select(QStringLiteral("Select I4201, I4228 from ") +
+                                                     assetView(QStringLiteral("inventory")) +
+                                                     QStringLiteral(" where I4201 in (") +
+                                                     marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
+                                                 numbers);
+    QList<std::pair<QString, QString>> out;
+    for (const QVariant& number : numbers) {
+        const int r = rows.find(QStringLiteral("I4201"), number);
+        if (r < 0) continue;   // the save names a unit missing from the inventory itself
+        const QString type = rows.value(r, QStringLiteral("I4228")).toString();
+        if (!dueDateRuleKnows(type)) out.append({rows.text(r, QStringLiteral("I4201")).trimmed(), type});
+    }
+    return out;
+}
+
 void setDueDateProcedure(DueDateProcedure procedure) { installedProcedure() = std::move(procedure); }
 
 QString GetUUT_DueDates(const QString& unitList, const QString& calDate) {

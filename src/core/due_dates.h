@@ -4,7 +4,9 @@
 // zv_calc_due_date called once per run of units with the same interval.
 #include <QString>
 #include <QVariant>
+#include <QList>
 #include <functional>
+#include <utility>
 
 namespace tsl::platform { class Database; }
 
@@ -42,6 +44,16 @@ DueDateAnswer callDueDateProcedure(platform::Database& db, const DueDateCall& ca
 // "frm_RunTime.GetUUT_DueDates"), also when a listed unit is not in the
 // user's inventory.
 QString GetUUT_DueDates(const QString& unitList, const QString& calDate);
+
+// Whether the due-date rule knows an interval type: D, W, M and Y give a
+// due date from the interval, U and N none (in any case, blanks around it
+// aside). The procedure refuses any other, and a calibration saved with one
+// would have no due date.
+bool dueDateRuleKnows(const QString& intervalType);
+// The units of the list (as GetUUT_DueDates takes it) whose interval type
+// the rule does not know, each as its asset number and its type as stored,
+// in the order of the list. Throws on a database failure.
+QList<std::pair<QString, QString>> unknownIntervalTypes(const QString& unitList);
 
 // The due date of a calibration by the procedure, "yyyy-mm-dd"; empty when
 // there is none (interval 0, a failure, or a procedure that reports one).

@@ -158,31 +158,29 @@ void ReadIniSettings() {
     g.ReportRowLimit = bound("report_row_limit", defaults.ReportRowLimit, 1000000000);
 
     const QString text = iniValue(QStringLiteral("startup"), QStringLiteral("adjustmentthreshold")).trimmed();
-    bool ok = text.isEmpty();
-    float percent = 70.0f;
-    if (!ok) {
+    const platform::Decimal seventy(70);
+    platform::Decimal percent = seventy;
+    if (!text.isEmpty()) {
         // A settings file has one notation, the one it is written in: the
         // C notation with "." (a site's file serves users of every
         // language, and 70.500 is 70.5 for each of them). A "," is no
-        // decimal sign here, nor a thousands separator.
-        QLocale c = QLocale::c();
-        c.setNumberOptions(QLocale::RejectGroupSeparator);
-        percent = c.toFloat(text, &ok);
+        // decimal sign here, nor a thousands separator. Read exactly: the
+        // threshold is compared with a reading's exact share of its
+        // tolerance.
+        if (const auto read = platform::Decimal::read(text)) {
+            percent = *read;
+        } else {
+            // Not a number ("abc", "nan"): the start goes on with the
+            // default, and says so (a start-up that stopped here left a
+            // program without a window).
+            unreadSettings().push_back({QStringLiteral("adjustmentthreshold"), text, QStringLiteral("70"), true});
+        }
     }
-    if (!ok) {
-        // Not a number: the start goes on with the default, and says so
-        // (a start-up that stopped here left a program without a window).
-        unreadSettings().push_back({QStringLiteral("adjustmentthreshold"), text, QStringLiteral("70"), true});
-        percent = 70.0f;
-    }
-    // "nan" and "inf" read as numbers here but hold no percentage: the
-    // default, as for a missing key (a NaN would pass both limits below and
-    // make every marginal comparison false).
-    if (!std::isfinite(percent)) percent = 70.0f;
-    // Kept in single precision, as the judging has always compared it.
-    float threshold = percent / 100.0f;
-    if (threshold < 0.40f) threshold = 0.40f;
-    if (threshold > 0.99f) threshold = 0.99f;
+    const platform::Decimal least = *platform::Decimal::read(QStringLiteral("0.40"));
+    const platform::Decimal most = *platform::Decimal::read(QStringLiteral("0.99"));
+    platform::Decimal threshold = percent * *platform::Decimal::read(QStringLiteral("0.01"));
+    if (threshold < least) threshold = least;
+    if (threshold > most) threshold = most;
     g.AdjustmentThreshold = threshold;
 }
 

@@ -4,6 +4,7 @@
 // Values that belong to one window (a calibration's worksheet, CalInfo) are
 // kept by that window, not here.
 #include "core/field_set.h"
+#include "platform/decimal.h"
 
 #include <QString>
 #include <QStringList>
@@ -84,7 +85,9 @@ struct Globals {
     // statement may run, rows all datasets of a run may read; 0: none.
     int ReportTimeLimit = 60;
     int ReportRowLimit = 100000;
-    double AdjustmentThreshold = 0.70;
+    // The share of its tolerance above which a passing reading is marginal,
+    // exactly as the settings write it (70 is 0.70), between 0.40 and 0.99.
+    platform::Decimal AdjustmentThreshold = *platform::Decimal::read(QStringLiteral("0.70"));
     int FieldTitleSet = 1;
     QString StepNumberFormat;
     // The asset prompt's memory (core/ui/calibration_prompt.h): the number

@@ -4,6 +4,7 @@
 #include "datasheet/store.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tsl::ds {
 
@@ -118,6 +119,55 @@ std::optional<QString> wizardPlacesRefusal(const QString& box) {
     return resolutionRule();
 }
 
+std::optional<CellExcess> readingPlacesExcess(const Step& step) {
+    const int type = int(step.type);
+    if (!isNumericType(type) || !step.decimals) return std::nullopt;
+    const int places = std::min(*step.decimals, MaxResolution);
+    // The numbers the readings lie among: the nominal and the limits the
+    // step is judged by. A reading between two of them needs no more
+    // characters than the longer of the two.
+    std::vector<platform::Decimal> numbers;
+    for (const auto& n : {step.nominal, type == GreaterThanPasses ? std::nullopt : step.highLimit,
+                          type == LessThanPasses && step.high ? std::nullopt : step.lowLimit})
+        if (n) numbers.push_back(*n);
+    int longest = 0, wholeAndSign = 0;
+    for (const platform::Decimal& n : numbers) {
+        const QString written = n.text(places);
+        longest = std::max(longest, int(written.size()));
+        wholeAndSign = std::max(wholeAndSign, int(places > 0 ? written.indexOf(QLatin1Char('.')) : written.size()));
+    }
+    if (longest <= ReadingCharacters) return std::nullopt;
+    CellExcess e;
+    e.kind = CellExcess::Kind::ReadingPlaces;
+    e.found = QString::number(places);
+    // The whole part, its sign and the separator leave the rest for places.
+    e.most = std::max(0, ReadingCharacters - wholeAndSign - 1);
+    e.col = Col::Resolution;
+    return e;
+}
+
+std::optional<QString> readingPlacesNotice(const StepArray& steps, int from, int to) {
+    QStringList lines;
+    const int end = to < 0 ? steps.rows() : std::min(to, steps.rows());
+    for (int r = std::max(from, 0); r < end; ++r)
+        if (const std::optional<CellExcess> e = readingPlacesExcess(steps.step(r)))
+            lines << stepLineStart(r, steps.step(r).label) + tr(QStringLiteral("Resolution")) + QStringLiteral(": ") +
+                         readingPlacesText(*e);
+    if (lines.isEmpty()) return std::nullopt;
+    return tr(QStringLiteral("A reading holds %1 characters: these steps ask for more decimal places than their "
+                             "readings can have. Their readings are typed with fewer places and judged padded with "
+                             "zeros:"))
+               .arg(ReadingCharacters) +
+           QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n"));
+}
+
+QString readingPlacesText(const CellExcess& e) {
+    return tr(QStringLiteral("%1 decimal places, a reading of this step holds at most %2 in its %3 characters"))
+        .arg(e.found)
+        .arg(e.most)
+        .arg(ReadingCharacters);
+}
+
 std::optional<CellExcess> stepCellExcess(const StepArray& steps, int r, int col) {
     std::optional<CellExcess> e = cellExcess(col, steps.testType(r), steps.text(r, col));
     if (!e) return e;
@@ -158,6 +208,7 @@ QString cellExcessLines(const QList<CellExcess>& values) {
         case CellExcess::Kind::NotPlaces:
             what = tr(QStringLiteral("%1 is not a whole number of decimal places")).arg(v.found);
             break;
+        case CellExcess::Kind::ReadingPlaces: what = readingPlacesText(v); break;
         }
         lines << stepLineStart(v.row, v.label) + tr(QString::fromLatin1(StepColumnCaptions[size_t(v.col)])) +
                      QStringLiteral(": ") + what;

@@ -32,6 +32,11 @@ constexpr int NumberExponentDigits = 2;
 // The most decimal places a step's Resolution asks for.
 constexpr int MaxResolution = platform::MaxDecimalPlaces;
 
+// The most characters of a number reading in the calibration window's
+// reading cell: fewer than a step of many places may need ("10." and 15
+// places are 18).
+constexpr int ReadingCharacters = 10;
+
 // The most characters a cell of the column holds: what its stored column
 // holds (stepColumnSize), the Resolution 9 digits (its places are held to
 // MaxResolution besides); 0 for the type column, which takes no typing.
@@ -49,6 +54,7 @@ struct CellExcess {
         ExponentDigits,   // an exponent of more digits than NumberExponentDigits
         Places,           // a Resolution of more decimal places than MaxResolution
         NotPlaces,        // a Resolution that is not a whole number of places
+        ReadingPlaces,    // more places than a reading of the step holds (said, not refused)
     };
     Kind kind = Kind::Length;
     QString found;        // the length or the digits it has, or the Resolution as written
@@ -75,6 +81,24 @@ QString resolutionRule();
 // The same refusal of a wizard's Resolution box: nothing when its text is
 // blank or a whole number of places the Resolution takes, else the rule.
 std::optional<QString> wizardPlacesRefusal(const QString& box);
+
+// A step judged against limits whose readings cannot be typed at all its
+// places: a reading between its limits (and of its nominal), written with
+// the step's decimal places, a sign where the number is negative, takes more
+// than ReadingCharacters characters. The excess is the Resolution's: the
+// places it asks for (`found`) and the most a reading of the step holds
+// (`most`). Nothing for a step any reading of which fits, or that has no
+// whole number of places.
+std::optional<CellExcess> readingPlacesExcess(const Step& step);
+// What such an excess says, translated: "15 decimal places, a reading of
+// this step holds at most 8 in its 10 characters".
+QString readingPlacesText(const CellExcess& excess);
+// Such a step is allowed (the readings of a 15-place step are typed with
+// fewer places and judged padded with zeros), but the designer says so
+// wherever steps are made: the notice naming every step of rows [from, to)
+// (to -1: to the last) whose readings cannot hold its places, translated;
+// nothing when there is none.
+std::optional<QString> readingPlacesNotice(const StepArray& steps, int from = 0, int to = -1);
 
 // What the cell's rules refuse in the value of the step at row `r`, column
 // `col` (cellExcess for the step's type), named with its row, label and

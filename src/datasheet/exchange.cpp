@@ -219,6 +219,13 @@ void reportOverlong(const DatasheetEditor& ed) {
                 IconExclamation, tr(QStringLiteral("Warning")));
 }
 
+// Says which of the steps from `from` on ask for more places than their
+// readings can have (taken all the same).
+void sayReadingPlaces(const StepArray& steps, int from) {
+    if (const std::optional<QString> notice = readingPlacesNotice(steps, from))
+        msgBoxPlain(*notice, IconInformation, tr(QStringLiteral("Notice")));
+}
+
 // Refuses the steps just read when a value goes past what its cell takes,
 // as typing refuses it: each named, nothing read is kept. True when refused.
 bool refuseExcess(const StepArray& read, int from, ExchangeRead how) {
@@ -561,6 +568,7 @@ void mnuImportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
             v.refreshGrid();
             v.focusGrid();
             reportOverlong(ed);
+            sayReadingPlaces(ed.stepArray(), 0);
         }
         CommandStates s = ed.commands();
         s.cmd_CheckDS = true;
@@ -610,6 +618,7 @@ void mnuPasteDS_Click(DatasheetEditor& ed, ExchangeView& view) {
             ed.dsInfo().DataSheetType != typeBefore) {
             ed.MakeDirty();
             reportOverlong(ed);
+            sayReadingPlaces(ed.stepArray(), first);
         }
     } catch (...) {
         core::reportCurrentError(QStringLiteral("Tessaly.frm_Editor.mnuPasteDS_Click"));

@@ -122,6 +122,13 @@ int placeGeneratedRow(StepArray& a, int& r, bool reuseFirstRow) {
     return r;
 }
 
+// The steps a wizard made whose readings cannot have all their places
+// (rows [from, to)) are said once they are in the grid.
+void sayReadingPlaces(const StepArray& a, int from, int to) {
+    if (const std::optional<QString> notice = readingPlacesNotice(a, from, to))
+        msgBoxPlain(*notice, IconInformation, tr(QStringLiteral("Notice")));
+}
+
 } // namespace
 
 // ---- the shared rules -------------------------------------------------------
@@ -245,6 +252,7 @@ bool DoSingleStep(DatasheetEditor& ed, TestWizardPanel& p, WizardView& view) {
         if (view.autoRenumberChecked()) v.renumberRows();
         view.positionCursorAt(r);
         v.refreshGrid();
+        sayReadingPlaces(a, r, r + 1);
         view.focusBox(WizardBox::Spec0);
         return true;
     } catch (...) {
@@ -344,6 +352,7 @@ bool CreateDataSheet(DatasheetEditor& ed, const TestWizardPanel& p, WizardView& 
             x = next;
         }
 
+        const int firstRow = reuseFirst ? 0 : r + 1;
         for (size_t i = 0; i < rows.size(); ++i) {
             const int row = placeGeneratedRow(a, r, i == 0 && reuseFirst);
             const GenRow& g = rows[i];
@@ -362,6 +371,7 @@ bool CreateDataSheet(DatasheetEditor& ed, const TestWizardPanel& p, WizardView& 
         v.processEvents();
         ed.MakeDirty();
         v.processEvents();
+        sayReadingPlaces(a, firstRow, firstRow + int(rows.size()));
         v.focusGrid();
         return !rows.empty();
     } catch (...) {
@@ -455,6 +465,7 @@ bool CreateT_DataSheet(DatasheetEditor& ed, const TransducerPanel& p, WizardView
             x = next;
         }
 
+        const int firstRow = reuseFirst ? 0 : r + 1;
         for (size_t i = 0; i < rows.size(); ++i) {
             const int row = placeGeneratedRow(a, r, i == 0 && reuseFirst);
             const GenRow& g = rows[i];
@@ -477,6 +488,7 @@ bool CreateT_DataSheet(DatasheetEditor& ed, const TransducerPanel& p, WizardView
         view.positionCursorOnBottomRow();
         v.processEvents();
         ed.MakeDirty();
+        sayReadingPlaces(a, firstRow, firstRow + int(rows.size()));
         return !rows.empty();
     } catch (...) {
         v.setBusy(false);

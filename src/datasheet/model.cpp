@@ -92,11 +92,9 @@ bool typeUsesColumn(int code, int col, bool transducer) {
     }
 }
 
-std::optional<double> storedNumber(const StoredText& text) {
+std::optional<platform::Decimal> storedNumber(const StoredText& text) {
     if (!text) return std::nullopt;
-    if (auto v = core::readNumber(*text, QStringLiteral("."))) return v;
-    if (!text->contains(QLatin1Char('.'))) return core::readNumber(*text, QStringLiteral(","));
-    return std::nullopt;
+    return platform::Decimal::read(*text);
 }
 
 // ---------------------------------------------------------------------------
@@ -145,7 +143,10 @@ void Step::setCell(int col, const QVariant& v) {
     switch (col) {
     case Col::TestStep: label = textOf(v); break;
     case Col::TestDesc: description = textOf(v); break;
-    case Col::TestType: type = TestType(testTypeCode(v)); break;
+    case Col::TestType:
+        type = TestType(testTypeCode(v));
+        unknownType.reset();
+        break;
     case Col::InputValue: input = textOf(v); inputNumber = storedNumber(input); break;
     case Col::InputUnits: inputUnits = textOf(v); break;
     case Col::TestValue: value = textOf(v); nominal = storedNumber(value); break;
@@ -155,7 +156,9 @@ void Step::setCell(int col, const QVariant& v) {
     case Col::Resolution: {
         resolution = textOf(v);
         const auto n = storedNumber(resolution);
-        decimals = n && *n >= 0 && *n <= 99 ? std::optional<int>(int(*n)) : std::nullopt;
+        decimals = n && !n->isNegative() && n->places() == 0 && *n <= platform::Decimal(99)
+                       ? std::optional<int>(int(n->toDouble()))
+                       : std::nullopt;
         break;
     }
     case Col::TUR: tur = textOf(v); break;

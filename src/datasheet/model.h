@@ -14,6 +14,8 @@
 // step holds its test type as an enum and the numbers its texts read as, so
 // that nothing downstream parses them again. The user's decimal symbol is
 // applied only where a value is shown or typed (shownText, typeCell).
+#include "platform/decimal.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -145,10 +147,10 @@ bool typeUsesColumn(int code, int col, bool transducer);
 // A text as stored; nullopt is Null.
 using StoredText = std::optional<QString>;
 
-// A stored number text read as a number: "." is the decimal point (a text
-// written with a decimal comma and no point reads too); nullopt when it holds
-// no number.
-std::optional<double> storedNumber(const StoredText& text);
+// A stored number text read as the exact number it writes: the stored form
+// alone, "." as the decimal point (platform::Decimal::read); nullopt when it
+// holds no number in that form (Null, "", "abc", "NaN", "0x10", "1,5").
+std::optional<platform::Decimal> storedNumber(const StoredText& text);
 
 // One step.
 struct Step {
@@ -165,13 +167,19 @@ struct Step {
     StoredText tur;           // TUR
     StoredText uncertainty;   // MeasUnc
     StoredText spare;         // never stored
+    // The test type as stored where it is none of the ten ("-1", "10",
+    // Null as the empty text), as the load read it; nullopt when the type
+    // is one of them or was set since. A save that would write the step
+    // otherwise names it instead.
+    StoredText unknownType;
 
     // The numbers the texts read as (storedNumber), kept up to date by
-    // setCell: the input, the nominal, the two limits and the decimal places.
-    std::optional<double> inputNumber;
-    std::optional<double> nominal;
-    std::optional<double> lowLimit;
-    std::optional<double> highLimit;
+    // setCell: the input, the nominal, the two limits, exactly, and the
+    // decimal places (a whole number of them, else none).
+    std::optional<platform::Decimal> inputNumber;
+    std::optional<platform::Decimal> nominal;
+    std::optional<platform::Decimal> lowLimit;
+    std::optional<platform::Decimal> highLimit;
     std::optional<int> decimals;
 
     // The cell of a grid column (Col): Null as a null QVariant, the type as
@@ -269,11 +277,25 @@ void typeCell(StepArray& a, int r, int c, const QVariant& typed);
 // ---------------------------------------------------------------------------
 // The datasheet
 
+// A number of a stored step as its column held it, where the load took it
+// otherwise: written with a decimal comma, it is taken with a point (as an
+// older program or database wrote it). Whoever cannot use the number so
+// taken names it as it was stored.
+struct StoredAs {
+    int row = -1;
+    int col = 0;          // the grid column (Col)
+    QVariant stored;      // as the column held it (null: Null)
+    bool operator==(const StoredAs&) const = default;
+};
+
 struct Datasheet {
     QString key;               // Datasheet_ID; empty: never saved
     DS_InfoType header;
     InstLinkType link;
     StepArray steps;
+    // The values the load took otherwise than stored (empty for a datasheet
+    // not loaded from the database).
+    std::vector<StoredAs> storedAs;
 };
 
 } // namespace tsl::ds

@@ -127,6 +127,29 @@ bool DatasheetEditor::ds_Save() {
         return false;
     };
     try {
+        // A step read with a test type that is none of the ten would be
+        // written as another step (a blank line, or without its limits): it
+        // is named, and nothing is saved until the user chooses its type.
+        QStringList unknownTypes;
+        for (int r = 0; r < ds_.steps.rows(); ++r) {
+            const Step& s = ds_.steps.step(r);
+            const int code = int(s.type);
+            if (!s.unknownType && code >= NoType && code < TestTypeCount) continue;
+            const QString stored = s.unknownType ? *s.unknownType : QString::number(code);
+            unknownTypes << stepLineStart(r, s.label) + tr(QStringLiteral("Test Type")) + QStringLiteral(": ") +
+                                (stored.trimmed().isEmpty()
+                                     ? tr(QStringLiteral("no test type"))
+                                     : tr(QStringLiteral("%1 is no test type")).arg(QLatin1Char('"') + stored + QLatin1Char('"')));
+        }
+        if (!unknownTypes.isEmpty()) {
+            msgBoxPlain(tr(QStringLiteral("Unable to save the datasheet.")) + QStringLiteral("\r\n\r\n") +
+                            tr(QStringLiteral("These steps were stored with a test type that is none of the ten, and "
+                                              "would be saved as other steps. Choose a test type for each:")) +
+                            QStringLiteral("\r\n") + unknownTypes.join(QStringLiteral("\r\n")),
+                        IconExclamation, tr(QStringLiteral("Warning")));
+            controlsBack();
+            return false;
+        }
         DS_InfoType& info = ds_.header;
         commands_.cmd_Save_Procedure = false;
         commands_.mnuExportDatasheet = false;

@@ -137,7 +137,7 @@ StoredApproval approvalOf(const RowSet& head) {
     return a;
 }
 
-StepArray stepsOf(const RowSet& rows) {
+StepArray stepsOf(const RowSet& rows, std::vector<StoredAs>& storedAs) {
     StepArray a;
     const int cStep = rows.indexOf(QStringLiteral("Test_Step"));
     const int cDesc = rows.indexOf(QStringLiteral("Test_Desc"));
@@ -160,18 +160,26 @@ StepArray stepsOf(const RowSet& rows) {
             return x.isNull() ? QVariant() : x;
         };
         Step& s = a.step(i);
+        // A number column written with a decimal comma is taken with a
+        // point; the value as stored is kept beside the steps.
+        auto pointed = [&](int col, const QVariant& stored) {
+            const QVariant taken = pointForm(stored);
+            if (!stored.isNull() && taken.toString() != stored.toString()) storedAs.push_back({i, col, stored});
+            return taken;
+        };
         s.setCell(Col::TestStep, v(cStep));
         s.setCell(Col::TestDesc, v(cDesc));
         s.setCell(Col::TestType, v(cType));
-        s.setCell(Col::InputValue, pointForm(v(cSrcNom)));
+        if (int(s.type) < 0 || int(s.type) >= TestTypeCount) s.unknownType = v(cType).toString();
+        s.setCell(Col::InputValue, pointed(Col::InputValue, v(cSrcNom)));
         s.setCell(Col::InputUnits, v(cSrcUnits));
         // The nominal of a numeric step is a number; other steps hold a text.
-        s.setCell(Col::TestValue, isNumericType(s.type) ? pointForm(v(cNominal)) : v(cNominal));
+        s.setCell(Col::TestValue, isNumericType(s.type) ? pointed(Col::TestValue, v(cNominal)) : v(cNominal));
         s.setCell(Col::Units, v(cUnits));
-        s.setCell(Col::LowLimit, pointForm(v(cLow)));
-        s.setCell(Col::HighLimit, pointForm(v(cHigh)));
-        s.setCell(Col::Resolution, pointForm(v(cRes)));
-        s.setCell(Col::TUR, pointForm(v(cTur)));
+        s.setCell(Col::LowLimit, pointed(Col::LowLimit, v(cLow)));
+        s.setCell(Col::HighLimit, pointed(Col::HighLimit, v(cHigh)));
+        s.setCell(Col::Resolution, pointed(Col::Resolution, v(cRes)));
+        s.setCell(Col::TUR, pointed(Col::TUR, v(cTur)));
         // The uncertainty's words keep their "," (its number is a number).
         const QVariant unc = v(cUnc);
         s.setCell(Col::Uncertainty, unc.isNull() ? unc : QVariant(platform::pointedLeadingNumber(unc.toString())));
@@ -221,7 +229,7 @@ LoadResult DatasheetStore::load(const QString& column, const QVariant& value, co
                 d.quoteIdent(QStringLiteral("Row")),
             {key});
         tx.commit();
-        ds.steps = stepsOf(rows);
+        ds.steps = stepsOf(rows, ds.storedAs);
         out.datasheet = std::move(ds);
     } catch (const std::exception& e) {
         out.failure = failureOf(e, StoreFailure::Stage::Header);

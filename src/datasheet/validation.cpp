@@ -331,6 +331,10 @@ void DatasheetEditor::ds_Check() {
         if (passed) {
             view_->setBusy(false);
             view_->flashCheckButton();
+            // Steps whose readings cannot have all their places pass, and
+            // are said.
+            if (const std::optional<QString> notice = readingPlacesNotice(stepArray()))
+                msgBoxPlain(*notice, IconInformation, tr(QStringLiteral("Notice")));
             const bool complete = OK_to_Save();
             commands_.cmd_Save_Procedure = complete;
             commands_.mnuExportDatasheet = complete;

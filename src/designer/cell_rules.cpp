@@ -135,9 +135,11 @@ void reformatForResolution(StepArray& a, int row, const QString& resolutionText)
     auto rewrite = [&](int c) {
         const QVariant v = a.at(row, c);
         if (v.isNull()) return;
-        const std::optional<double> n = storedNumber(v.toString());
+        // Rewritten from the exact number: no digit of it passes through a
+        // double on its way to the new places.
+        const std::optional<platform::Decimal> n = storedNumber(v.toString());
         if (!n) return;
-        a.set(row, c, fixedText(*n, places));
+        a.set(row, c, n->text(places));
     };
     rewrite(Col::TestValue);
     const int type = a.testType(row);

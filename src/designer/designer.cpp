@@ -432,7 +432,24 @@ bool Designer::Grid_BeforeRowColChange(int col, QString& text) {
     try {
         const LeaveCell lc = leaveCell(col, text, symbol());
         text = lc.text;
-        switch (lc.outcome) {
+        // A resolution of more places than the step's readings can have in
+        // their characters is said where it is set, in the question of many
+        // places (asked for it too).
+        QString readingLine;
+        if (col == Col::Resolution && (lc.outcome == LeaveCell::Outcome::Move ||
+                                       lc.outcome == LeaveCell::Outcome::AskDecimals)) {
+            const int row = currentStep();
+            if (row >= 0 && row < steps().rows()) {
+                ds::Step probe = steps().step(row);
+                probe.setCell(Col::Resolution, text.trimmed());
+                if (const std::optional<ds::CellExcess> e = ds::readingPlacesExcess(probe))
+                    readingLine = ds::readingPlacesText(*e) + QLatin1Char('.');
+            }
+        }
+        const LeaveCell::Outcome outcome =
+            lc.outcome == LeaveCell::Outcome::Move && !readingLine.isEmpty() ? LeaveCell::Outcome::AskDecimals
+                                                                           : lc.outcome;
+        switch (outcome) {
         case LeaveCell::Outcome::Move:
             return true;
         case LeaveCell::Outcome::Stay:
@@ -440,6 +457,7 @@ bool Designer::Grid_BeforeRowColChange(int col, QString& text) {
         case LeaveCell::Outcome::AskDecimals: {
             platform::MessageRequest q;
             q.text = decimalsQuestion(text);
+            if (!readingLine.isEmpty()) q.text += QStringLiteral("\r\n") + readingLine;
             q.title = core::Translate(QStringLiteral("Warning..."));
             q.icon = MsgIcon::Question;
             q.buttons = MsgButtons::YesNo;
@@ -577,9 +595,9 @@ void Designer::PopupTestTypelistBox() {
         const int row = currentStep();
         if (row < 0 || row >= steps().rows()) return;
         const int type = steps().testType(row);
-        const int selected = type < 0 ? 0 : type;
-        if (selected >= TestTypeCount)
-            throw platform::Failure(380, QStringLiteral("Invalid property value"));
+        // A type the list does not hold (a stored 10) starts at the list's
+        // top, as no type does: the list is where the user chooses one.
+        const int selected = type < 0 || type >= TestTypeCount ? 0 : type;
         listStep_ = row;
         window_->showTestTypeList(selected);
         window_->processEvents();

@@ -111,6 +111,10 @@ CharVerdict filterChar(int col, int type, QChar ch, const QString& editText, int
             // number of places yet: the digits around it are judged when
             // the cell is left.
             break;
+        case ds::CellExcess::Kind::ReadingPlaces:
+            // The step's numbers decide it, and they may change after the
+            // Resolution: said when the cell is left, refused by Check.
+            break;
         }
     }
     return v;

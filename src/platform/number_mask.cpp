@@ -34,16 +34,14 @@ int boundedPlaces(double places) {
     return int(std::lround(places));
 }
 
-QString formatWithMask(double value, const QString& mask, QChar decimalPoint) {
-    const MaskShape s = shapeOf(mask);
+namespace {
+
+// A number written with all the mask's places ("." as its point) in the
+// mask's shape: the trailing zeros past its required places go, the whole
+// part keeps a leading zero only where the mask has one, and a number
+// written as zero has no sign.
+QString shapedNumber(QString t, const MaskShape& s, QChar decimalPoint) {
     const int places = s.required + s.optional;
-    // A number holds 15 significant digits: where the places ask for more,
-    // the digits past them are written as zeros, not as the binary value's
-    // noise (250.2 to 15 places is 250.200000000000000, not
-    // 250.199999999999989).
-    const double magnitude = std::fabs(value);
-    const int wholeDigits = magnitude >= 1 && std::isfinite(magnitude) ? int(std::floor(std::log10(magnitude))) + 1 : 0;
-    QString t = wholeDigits + places > 15 ? decimalText(value, places) : QString::number(value, 'f', places);
     if (places > 0) {
         // Trailing zeros beyond the required ones go.
         int keep = int(t.size());
@@ -63,6 +61,26 @@ QString formatWithMask(double value, const QString& mask, QChar decimalPoint) {
     if (negative && !allZero) t.prepend(QLatin1Char('-'));
     t.replace(QLatin1Char('.'), decimalPoint);
     return t;
+}
+
+} // namespace
+
+QString formatWithMask(double value, const QString& mask, QChar decimalPoint) {
+    const MaskShape s = shapeOf(mask);
+    const int places = s.required + s.optional;
+    // A number holds 15 significant digits: where the places ask for more,
+    // the digits past them are written as zeros, not as the binary value's
+    // noise (250.2 to 15 places is 250.200000000000000, not
+    // 250.199999999999989).
+    const double magnitude = std::fabs(value);
+    const int wholeDigits = magnitude >= 1 && std::isfinite(magnitude) ? int(std::floor(std::log10(magnitude))) + 1 : 0;
+    QString t = wholeDigits + places > 15 ? decimalText(value, places) : QString::number(value, 'f', places);
+    return shapedNumber(t, s, decimalPoint);
+}
+
+QString formatWithMask(const Decimal& value, const QString& mask, QChar decimalPoint) {
+    const MaskShape s = shapeOf(mask);
+    return shapedNumber(value.text(s.required + s.optional), s, decimalPoint);
 }
 
 int maskDecimals(const QString& mask) {

@@ -1,6 +1,8 @@
 #pragma once
 // Number masks as the program writes numbers for display: "#" stands for an
 // optional digit and "0" for a required one.
+#include "platform/decimal.h"
+
 #include <QChar>
 #include <QString>
 
@@ -24,6 +26,10 @@ int boundedPlaces(double places);
 // has a "0" before its point (VB masks give ".5" for "#.0"). The decimal
 // point of the result is the given character.
 QString formatWithMask(double value, const QString& mask, QChar decimalPoint = QLatin1Char('.'));
+// The same for an exact number, rounded half away from zero to the mask's
+// decimals (1.005 to "0.00" is 1.01): every figure of a verdict is written
+// with it.
+QString formatWithMask(const Decimal& value, const QString& mask, QChar decimalPoint = QLatin1Char('.'));
 
 // The decimal places a mask allows: its "0" and "#" after the point.
 int maskDecimals(const QString& mask);

@@ -290,9 +290,6 @@ std::optional<double> numberOf(const QString& t) {
     return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
-// The leading number of a text, 0 for none (plain stored numbers here).
-double leading(const QString& t) { return numberOf(t).value_or(0.0); }
-
 // The decimal places of a step's readings, when it has a number of them.
 std::optional<int> placesOf(const QString& resolution) {
     const std::optional<double> n = numberOf(resolution);
@@ -332,28 +329,30 @@ QString typedAtPlaces(double value, const QString& resolution) {
     return places ? QString::number(value, 'f', *places) : QString::number(value, 'g', 15);
 }
 
+// A stored number, exactly, as the worksheet judges it.
+std::optional<platform::Decimal> exactOf(const QString& t) { return platform::Decimal::read(t); }
+
 // The limits a numeric step judges a reading against (none: the step lacks one).
 struct Limits {
-    std::optional<double> low, high;
+    std::optional<platform::Decimal> low, high;
 };
 Limits limitsOf(const Step& st) {
     const QString low = textOf(st.low), high = textOf(st.high);
     Limits l;
-    if (st.type == 1 || st.type == 3) l.low = numberOf(low);
-    if (st.type == 1) l.high = numberOf(high);
-    if (st.type == 2) l.high = st.high.isNull() ? numberOf(low) : numberOf(high);
+    if (st.type == 1 || st.type == 3) l.low = exactOf(low);
+    if (st.type == 1) l.high = exactOf(high);
+    if (st.type == 2) l.high = st.high.isNull() ? exactOf(low) : exactOf(high);
     return l;
 }
 
 // Whether a reading passes its step whatever the laboratory's rule at a
-// limit (strictly inside, in the single precision the worksheet judges in).
-bool passesStrictly(const Step& st, double reading) {
+// limit (strictly inside, on the exact numbers the worksheet judges).
+bool passesStrictly(const Step& st, const platform::Decimal& r) {
     const Limits l = limitsOf(st);
-    const float r = float(reading);
     switch (st.type) {
-    case 1: return l.low && l.high && float(*l.low) < r && r < float(*l.high);
-    case 2: return l.high && r < float(*l.high);
-    case 3: return l.low && r > float(*l.low);
+    case 1: return l.low && l.high && *l.low < r && r < *l.high;
+    case 2: return l.high && r < *l.high;
+    case 3: return l.low && r > *l.low;
     default: return false;
     }
 }
@@ -363,7 +362,7 @@ QString markOf(const Step& st, const QString& reading) {
     if (reading.isEmpty()) return {};
     switch (st.type) {
     case 1: case 2: case 3: {
-        const std::optional<double> r = numberOf(reading);
+        const std::optional<platform::Decimal> r = exactOf(reading);
         return r && passesStrictly(st, *r) ? QStringLiteral("pass") : QStringLiteral("fail");
     }
     case 4: return reading.compare(QLatin1String("y"), Qt::CaseInsensitive) == 0 ? QStringLiteral("pass")
@@ -412,12 +411,11 @@ ResultRow resultRow(const Step& st, const Sheet& sheet, const QString& reading, 
     StepReading found;
     found.text = reading;
     found.mark = markOf(st, reading);
-    if (type == 1) found.number = numberOf(reading);
+    if (type == 1) found.number = exactOf(reading);
 
     UnitRules rules;
     rules.measures = sheet.measures;
     rules.transducer = sheet.transducer;
-    rules.leadingNumber = leading;
     StepRows rows = stepRows(cells, found, StepReading{}, false, rules);
     finishRow(rows.found, rowNum, QString(), 0, QString(), mtag, ctag);
     return rows.found;
@@ -432,7 +430,8 @@ QString hibernatedReading(const Step& st) {
     switch (st.type) {
     case 1: case 2: case 3: {
         const std::optional<double> n = numberOf(textOf(st.nominal));
-        return n && passesStrictly(st, *n) ? typedAtPlaces(*n, textOf(st.resolution)) : QString();
+        const std::optional<platform::Decimal> exact = exactOf(textOf(st.nominal));
+        return n && exact && passesStrictly(st, *exact) ? typedAtPlaces(*n, textOf(st.resolution)) : QString();
     }
     case 4: return QStringLiteral("Y");
     case 5: return QStringLiteral("N");

@@ -27,19 +27,19 @@ bool blank(const QString& text) {
     return true;
 }
 
+using platform::Decimal;
+
 // M(x): the step's display mask; P(x): a percentage.
-QString masked(double x, const QString& mask) { return platform::formatWithMask(x, mask, QLatin1Char('.')); }
-QString percent(double x) { return platform::formatWithMask(x, QStringLiteral("#0.0#"), QLatin1Char('.')); }
+QString masked(const Decimal& x, const QString& mask) { return platform::formatWithMask(x, mask, QLatin1Char('.')); }
+QString percent(const Decimal& x) { return platform::formatWithMask(x, QStringLiteral("#0.0#"), QLatin1Char('.')); }
 
 // The condition of an inside-limits reading: a reading outside its
 // tolerance, or one the worksheet judged failed (a reading on its limit
-// without the pass-at-100% option), notifies the user; a share of the
-// tolerance at or above the adjustment threshold, and above it once rounded
-// to single precision, is marginal (a share of exactly 1 included).
-QString condition(double share, const QString& ownMark, double adjustmentThreshold) {
-    if (share > 1.0 || ownMark == kFail) return kNotify;
-    const float threshold = float(adjustmentThreshold);   // held in single precision
-    if (share >= double(threshold) && float(share) > threshold) return QStringLiteral("Marginal");
+// without the pass-at-100% option), notifies the user; a marginal share of
+// the tolerance (ToleranceShare::marginal) is marginal.
+QString condition(const ToleranceShare& share, const QString& ownMark, const Decimal& adjustmentThreshold) {
+    if (share.beyond() || ownMark == kFail) return kNotify;
+    if (share.marginal(adjustmentThreshold)) return QStringLiteral("Marginal");
     return {};
 }
 
@@ -68,6 +68,28 @@ QString resolutionText(double places) {
     const int n = places < 0 ? -platform::boundedPlaces(-places) : platform::boundedPlaces(places);
     return QString::number(std::pow(10.0, -n), 'f', std::max(n, 0));
 }
+
+} // namespace
+
+bool ToleranceShare::marginal(const Decimal& threshold) const {
+    if (none()) return false;
+    // used / room within [0.7, 1] and above the threshold, compared without
+    // dividing.
+    static const Decimal seven(7), ten(10);
+    return used * ten >= room * seven && used <= room && used > room * threshold;
+}
+
+Decimal ToleranceShare::percent() const {
+    if (none()) return {};
+    return Decimal::quotient(used * Decimal(100), room, 2).value_or(Decimal());
+}
+
+Decimal defaultAdjustmentThreshold() {
+    static const Decimal seventy = *Decimal::read(QStringLiteral("0.70"));
+    return seventy;
+}
+
+namespace {
 
 // What an inside-limits reading measures against its step.
 struct Measured {
@@ -100,8 +122,8 @@ StepRows stepRows(const StepCells& s, const StepReading& foundReading, const Ste
     const QString& left = leftReading.text;
     const QString& foundMark = foundReading.mark;
     const QString& leftMark = leftReading.mark;
-    const auto leading = [&](const QString& t) { return rules.leadingNumber ? rules.leadingNumber(t) : 0.0; };
-    const double sign = rules.measures ? -1.0 : 1.0;
+    const auto leading = [](const QString& t) { return Decimal::leading(t); };
+    const bool measures = rules.measures;
 
     RowPair p;
     p.leftDue = leftRow;
@@ -116,38 +138,38 @@ StepRows stepRows(const StepCells& s, const StepReading& foundReading, const Ste
 
     if (type >= 1 && type <= 5) {
         const bool numeric = type <= 3;
-        // The step's numbers: nominal, actual and the limits shifted by the
-        // actual value's offset.
+        // The step's numbers, exactly: nominal, actual and the limits
+        // shifted by the actual value's offset, as the worksheet judged them.
         const QString nominalText = s.nominal.value_or(QString());
         QString actualText = s.actual;
         if (actualText.isEmpty()) actualText = nominalText;
         actualText.replace(QLatin1Char(','), QLatin1Char('.'));
-        const double N = leading(nominalText);
-        const double A = leading(actualText);
-        const double offset = A - N;
-        const double Hi = leading(s.high) + offset;
-        const double Lo = leading(s.low) + offset;
+        const Decimal N = leading(nominalText);
+        const Decimal A = leading(actualText);
+        const Decimal offset = A - N;
+        const Decimal Hi = leading(s.high) + offset;
+        const Decimal Lo = leading(s.low) + offset;
         QString mask = s.mask;
         if (mask.startsWith(QLatin1Char('.'))) mask.prepend(QLatin1Char('0'));
+        // The relative error in percent of the nominal (none for a nominal 0).
+        auto relative = [&](const Decimal& d) {
+            return N.isZero() ? Decimal() : Decimal::quotient(d * Decimal(100), N, 2).value_or(Decimal());
+        };
 
         std::optional<Measured> mFound, mLeft;
         if (type == 1 && judged) {
             if (const auto rd = foundReading.number) {
-                const double d = *rd - A;
-                const double L = d >= 0 ? Hi : Lo;
-                const double t = (std::fabs(d) < 1e-12 || L - A == 0) ? 0.0 : std::fabs(d / (L - A));
-                const double rel = N == 0 ? 0.0 : d / N * 100.0;
-                mFound = Measured{masked(d, mask), masked(d, mask), percent(rel), percent(t * 100.0),
+                const Decimal d = *rd - A;
+                const ToleranceShare t{d.abs(), ((d.sign() >= 0 ? Hi : Lo) - A).abs()};
+                mFound = Measured{masked(d, mask), masked(d, mask), percent(relative(d)), percent(t.percent()),
                                   condition(t, foundMark, rules.adjustmentThreshold)};
             }
             if (p.leftDue) {
                 if (const auto rl = leftReading.number) {
-                    const double d2 = sign * (*rl - A);
-                    const double L2 = *rl >= A ? Hi : Lo;
-                    const double t2 = L2 - A == 0 ? 0.0 : std::fabs(d2 / (L2 - A));
-                    const double rel2 = N == 0 ? 0.0 : d2 / N * 100.0;
-                    mLeft = Measured{masked(std::fabs(d2), mask), masked(std::fabs(d2), mask), percent(rel2),
-                                     percent(t2 * 100.0), condition(t2, leftMark, rules.adjustmentThreshold)};
+                    const Decimal d2 = measures ? A - *rl : *rl - A;
+                    const ToleranceShare t2{d2.abs(), ((*rl >= A ? Hi : Lo) - A).abs()};
+                    mLeft = Measured{masked(d2.abs(), mask), masked(d2.abs(), mask), percent(relative(d2)),
+                                     percent(t2.percent()), condition(t2, leftMark, rules.adjustmentThreshold)};
                 }
             }
         }
@@ -230,8 +252,8 @@ StepRows stepRows(const StepCells& s, const StepReading& foundReading, const Ste
         }
         p.both(QStringLiteral("meas_flag"), rules.measures ? QStringLiteral("1") : QStringLiteral("0"));
         p.both(QStringLiteral("accred"), QStringLiteral("0"));
-        if (!blank(s.resolution) && leading(s.resolution) != 0)
-            p.both(QStringLiteral("uut_res"), resolutionText(leading(s.resolution)));
+        if (!blank(s.resolution) && !leading(s.resolution).isZero())
+            p.both(QStringLiteral("uut_res"), resolutionText(leading(s.resolution).toDouble()));
         if (s.tur) p.both(QStringLiteral("tur"), *s.tur);
         if (s.uncertainty) p.both(QStringLiteral("exp_uncert"), *s.uncertainty);
     } else {

@@ -7,10 +7,11 @@
 // Everything here is plain values: the caller reads the step's cells and the
 // readings from wherever it keeps them (numbers with "." as their decimal
 // point) and judges the readings; the rows' columns and values follow.
+#include "platform/decimal.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <functional>
 #include <optional>
 
 namespace tsl::schema {
@@ -50,22 +51,42 @@ struct StepCells {
 
 // A unit's reading of one step: its text as typed ("." as the decimal point
 // for numbers), the worksheet's mark on it ("pass", "fail", "checked",
-// "n/a" or none) and, for a number step, the number it was judged by.
+// "n/a" or none) and, for a number step, the exact number it was judged by.
 struct StepReading {
     QString text;
     QString mark;
-    std::optional<double> number;
+    std::optional<platform::Decimal> number;
 };
+
+// The share of its step's tolerance a reading uses: its deviation from the
+// actual value over the room between the actual value and the limit on its
+// side, both without sign and exact. No room (a limit on the actual value)
+// is a share of 0. The worksheet's count of marginal readings and the result
+// rows' condition and tol_err read the same share.
+struct ToleranceShare {
+    platform::Decimal used;
+    platform::Decimal room;
+
+    bool none() const { return room.isZero() || used.isZero(); }
+    // Above 1: the reading is past its limit.
+    bool beyond() const { return !none() && used > room; }
+    // Marginal: at least 0.7 and at most 1, and above the adjustment
+    // threshold (a share in [0.40, 0.99]).
+    bool marginal(const platform::Decimal& threshold) const;
+    // The share in percent, rounded half away from zero to two places.
+    platform::Decimal percent() const;
+};
+
+// The adjustment threshold of a site that sets none: 70 %.
+platform::Decimal defaultAdjustmentThreshold();
 
 // What the rows of a unit share.
 struct UnitRules {
     bool measures = true;            // the unit measures (UUTMeasures): the As-Left deviation's sign
     bool transducer = false;         // a transducer datasheet: number rows carry the input
     bool asLeftShown = false;        // the As-Left column is shown: steps judged in both are suffixed
-    double adjustmentThreshold = 0.7;   // the share of the tolerance at which a reading is marginal
-    // The leading number of a step's text (0 for none), as the caller reads
-    // the numbers of its cells.
-    std::function<double(const QString&)> leadingNumber;
+    // The share of the tolerance above which a reading is marginal.
+    platform::Decimal adjustmentThreshold = defaultAdjustmentThreshold();
 };
 
 // The As-Found row of a step and, when `leftRow` (the unit has an As-Left

@@ -31,12 +31,9 @@ QString entryMask(const QString& value, const QString& resolution) {
     return mask;
 }
 
-} // namespace
-
-QString averagingMask(const QString& actual, const QString& resolution) {
-    QString mask = entryMask(actual, resolution) + QLatin1Char('#');
-    // A units digit is always shown: the last digit of the whole part is
-    // made a "0" when the whole part has none.
+// The mask with a units digit always shown: the last digit of the whole
+// part is made a "0" when the whole part has none (0,5, never ,5).
+QString withUnitsDigit(QString mask) {
     qsizetype point = mask.indexOf(QLatin1Char('.'));
     if (point < 0) point = mask.size();
     if (mask.left(point).contains(QLatin1Char('0'))) return mask;
@@ -46,39 +43,57 @@ QString averagingMask(const QString& actual, const QString& resolution) {
     return mask;
 }
 
-std::vector<double> readingValues(const QStringList& readings, const QString& decimalSymbol) {
-    std::vector<double> values;
+} // namespace
+
+QString averagingMask(const QString& actual, const QString& resolution) {
+    return withUnitsDigit(entryMask(actual, resolution) + QLatin1Char('#'));
+}
+
+std::vector<platform::Decimal> readingValues(const QStringList& readings, const QString& decimalSymbol) {
+    std::vector<platform::Decimal> values;
+    if (decimalSymbol.size() > 1) return values;
+    const QChar point = decimalSymbol.isEmpty() ? QLatin1Char('.') : decimalSymbol.at(0);
     for (const QString& s : readings)
-        if (const auto v = core::readNumber(s.trimmed(), decimalSymbol)) values.push_back(*v);
+        if (const auto v = platform::Decimal::read(s.trimmed(), point)) values.push_back(*v);
     return values;
 }
 
 QString averageText(const QStringList& readings, const QString& mask, QChar point, const QString& decimalSymbol) {
-    const std::vector<double> values = readingValues(readings, decimalSymbol);
+    const std::vector<platform::Decimal> values = readingValues(readings, decimalSymbol);
     if (values.size() < 2) return {};
-    double sum = 0;
-    for (double v : values) sum += v;
-    // The mean as its decimal text, then masked: 1.005 to two places is 1.01.
-    return platform::formatDecimalWithMask(sum / double(values.size()), mask, point);
+    platform::Decimal sum;
+    for (const platform::Decimal& v : values) sum = sum + v;
+    // The mean rounded to the mask's decimals, half away from zero: 1.005
+    // to two places is 1.01.
+    const platform::Decimal mean =
+        *platform::Decimal::quotient(sum, platform::Decimal(qint64(values.size())), platform::maskDecimals(mask));
+    return platform::formatWithMask(mean, mask, point);
 }
 
 QString standardDeviationText(const QStringList& readings, const QString& decimalSymbol) {
-    const std::vector<double> values = readingValues(readings, decimalSymbol);
+    const std::vector<platform::Decimal> values = readingValues(readings, decimalSymbol);
     if (values.size() < 2) return {};
-    const double m = double(values.size());
-    double sum = 0;
-    for (double v : values) sum += v;
-    const double mean = sum / m;
-    double sq = 0;
-    for (double v : values) sq += (v - mean) * (v - mean);
-    const double s = std::sqrt(sq / (m - 1));
-    QString text = platform::formatWithMask(s, QStringLiteral("#0.0####"));
-    return text.replace(QLatin1Char('.'), decimalSymbol);
+    // s^2 = (m * sum(v^2) - sum(v)^2) / (m * (m - 1)), exact up to the root.
+    const platform::Decimal m(qint64(values.size()));
+    platform::Decimal sum, squares;
+    for (const platform::Decimal& v : values) {
+        sum = sum + v;
+        squares = squares + v * v;
+    }
+    const platform::Decimal spread = m * squares - sum * sum;
+    const platform::Decimal pairs = m * (m - platform::Decimal(1));
+    // The root of the quotient to five places: the quotient cut at twice
+    // as many places and two more gives the same root there (the root
+    // reads that many places of it, cut).
+    constexpr int places = 5;
+    const platform::Decimal variance =
+        platform::Decimal::cutQuotient(spread, pairs, 2 * places + 2).value_or(platform::Decimal());
+    const platform::Decimal s = platform::Decimal::squareRoot(variance, places).value_or(platform::Decimal());
+    const QChar point = decimalSymbol.isEmpty() ? QLatin1Char('.') : decimalSymbol.at(0);
+    return platform::formatWithMask(s, QStringLiteral("#0.0####"), point);
 }
 
-double storedValue(const QString& text) {
-    return core::readNumber(text.trimmed(), QStringLiteral(".")).value_or(core::leadingNumber(text));
-}
+platform::Decimal storedValue(const QString& text) { return platform::Decimal::leading(text); }
 
 QString stepFormat(const QString& resolution, const QString& lowLimit) {
     const double places = core::readNumber(resolution.trimmed(), QStringLiteral(".")).value_or(0.0);
@@ -91,7 +106,7 @@ QString stepFormat(const QString& resolution, const QString& lowLimit) {
 EntryMasks actualEntryMasks(const QString& nominal, const QString& resolution) {
     if (resolution.isEmpty())
         return {QStringLiteral("######0.0#######"), QStringLiteral("######0.0######")};
-    const QString mask = entryMask(nominal, resolution);
+    const QString mask = withUnitsDigit(entryMask(nominal, resolution));
     return {mask, mask};
 }
 
@@ -106,11 +121,8 @@ namespace {
 int neededDecimals(const QString& text) {
     QString t = text.trimmed();
     t.replace(QLatin1Char(','), QLatin1Char('.'));
-    const std::optional<double> v = core::readNumber(t, QStringLiteral("."));
-    if (!v || !std::isfinite(*v)) return 0;
-    const QString exact = core::doubleText(*v, QStringLiteral("."));
-    const qsizetype point = exact.indexOf(QLatin1Char('.'));
-    return point < 0 ? 0 : int(exact.size() - point - 1);
+    const std::optional<platform::Decimal> v = platform::Decimal::read(t);
+    return v ? v->places() : 0;
 }
 
 } // namespace
@@ -129,12 +141,13 @@ QString judgedFormat(const QString& format, const QStringList& numbers) {
     return wider + QString(needed - has, QLatin1Char('#'));
 }
 
-float actualOffset(double actual, const QString& nominalStored) {
-    return float(actual - storedValue(nominalStored));
+platform::Decimal actualOffset(const platform::Decimal& actual, const QString& nominalStored) {
+    return actual - storedValue(nominalStored);
 }
 
-ShiftedStep shiftedStep(int type, double actual, const QString& units, const QString& lowStored,
-                        const QString& highStored, double offset, const QString& format, QChar point) {
+ShiftedStep shiftedStep(int type, const platform::Decimal& actual, const QString& units, const QString& lowStored,
+                        const QString& highStored, const platform::Decimal& offset, const QString& format,
+                        QChar point) {
     ShiftedStep out;
     // Only the number takes the decimal symbol: the units stay as written.
     out.testValue = QStringLiteral("@") + platform::formatWithMask(actual, format, point) + QLatin1Char(' ') + units;

@@ -2,6 +2,8 @@
 // The arithmetic of averaging readings and of actual test values, as plain
 // functions of their texts: the dialogs and the worksheet commands call them,
 // and tests check them without a window.
+#include "platform/decimal.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -17,23 +19,25 @@ namespace tsl::ws {
 // optional digit, and always a units digit: 0.05, never .05.
 QString averagingMask(const QString& actual, const QString& resolution);
 
-// The readings (as typed, with `decimalSymbol`) that are numbers, in order:
-// the mean and the deviation are both taken over exactly these.
-std::vector<double> readingValues(const QStringList& readings, const QString& decimalSymbol);
+// The readings (as typed, with `decimalSymbol`) that are numbers, in order,
+// exactly: the mean and the deviation are both taken over exactly these.
+std::vector<platform::Decimal> readingValues(const QStringList& readings, const QString& decimalSymbol);
 
-// The mean of the readings as its decimal text, rounded half away from zero
-// to the mask's decimals and written with the mask and `point` as decimal
-// point; empty with fewer than two readings that are numbers.
+// The mean of the readings, exactly, rounded half away from zero to the
+// mask's decimals and written with the mask and `point` as decimal point;
+// empty with fewer than two readings that are numbers.
 QString averageText(const QStringList& readings, const QString& mask, QChar point, const QString& decimalSymbol);
 
-// The sample standard deviation of the readings, "#0.0####" with
+// The sample standard deviation of the readings, from their exact values,
+// rounded half away from zero to five places and written "#0.0####" with
 // `decimalSymbol`; empty with fewer than two readings that are numbers.
 QString standardDeviationText(const QStringList& readings, const QString& decimalSymbol);
 
 // ---- Actual values -------------------------------------------------------------
 
-// A number in stored notation ("." decimal point); 0 when there is none.
-double storedValue(const QString& text);
+// The number a stored text opens with ("." decimal point), exactly; 0 when
+// there is none.
+platform::Decimal storedValue(const QString& text);
 
 // The number format of a step's actual value and shifted limits: "0." and
 // as many zeros as its decimal places (at most platform::MaxDecimalPlaces,
@@ -41,8 +45,9 @@ double storedValue(const QString& text);
 QString stepFormat(const QString& resolution, const QString& lowLimit);
 
 // The masks of the Set Actual dialog's box for a nominal and a resolution
-// (an empty resolution: a free format): the nominal's whole part, and as
-// many decimals as the larger of the resolution and the nominal's own.
+// (an empty resolution: a free format): the nominal's whole part, always
+// with a units digit (0,5, never ,5), and as many decimals as the larger of
+// the resolution and the nominal's own.
 struct EntryMasks {
     QString display;
     QString edit;
@@ -63,9 +68,9 @@ int actualPlaces(const QString& nominal, const QString& resolution);
 constexpr int MostJudgedDecimals = 14;
 QString judgedFormat(const QString& format, const QStringList& numbers);
 
-// The offset an actual value gives a step: actual minus nominal, in single
-// precision as the limits are shifted.
-float actualOffset(double actual, const QString& nominalStored);
+// The offset an actual value gives a step: actual minus nominal, exactly,
+// as the limits are shifted.
+platform::Decimal actualOffset(const platform::Decimal& actual, const QString& nominalStored);
 
 // The texts a step shows with an actual value set: the test value ("@",
 // the actual in the step's format, the units) and the limits shifted by the
@@ -75,7 +80,8 @@ struct ShiftedStep {
     QString testValue;
     QString limits;     // empty: the limits stay as they are
 };
-ShiftedStep shiftedStep(int type, double actual, const QString& units, const QString& lowStored,
-                        const QString& highStored, double offset, const QString& format, QChar point);
+ShiftedStep shiftedStep(int type, const platform::Decimal& actual, const QString& units, const QString& lowStored,
+                        const QString& highStored, const platform::Decimal& offset, const QString& format,
+                        QChar point);
 
 } // namespace tsl::ws

@@ -70,6 +70,18 @@ QString placesRule(Decimals decimals, NumberField field) {
     return wsTranslate(QStringLiteral("A reading of this step has at most %1 decimal places.")).arg(decimals.most);
 }
 
+QString placesPastLengthRule(const QString& text, const QString& decimalSymbol, Decimals decimals) {
+    if (!decimals.limited() || decimals.wholeNumbers()) return {};
+    const qsizetype separator = decimalSymbol.isEmpty() ? -1 : text.indexOf(decimalSymbol);
+    const int whole = int(separator < 0 ? text.size() : separator);
+    const int fit = std::max(0, ReadingNumberLength - whole - 1);
+    if (fit >= decimals.most) return {};
+    return wsTranslate(QStringLiteral("At most %1 of this step's %2 decimal places fit: the places not typed count as "
+                                      "zeros."))
+        .arg(fit)
+        .arg(decimals.most);
+}
+
 QString yesNoRule() { return wsTranslate(QStringLiteral("This step takes the keys Y (yes) and N (no) only.")); }
 
 Decimals readingDecimals(const QString& resolution) {

@@ -14,13 +14,16 @@
 //   reading.
 // A selection is replaced, so a cell that breaks a rule can always be typed
 // or pasted over.
+#include "datasheet/cell_limits.h"
+
 #include <QChar>
 #include <QString>
 
 namespace tsl::ws {
 
-// The most characters of a number reading.
-constexpr int ReadingNumberLength = 10;
+// The most characters of a number reading (the designer says which steps
+// ask for more places than that leaves).
+constexpr int ReadingNumberLength = ds::ReadingCharacters;
 // The most characters of a text reading and of a note: what the results
 // table's columns for them hold.
 int readingTextLength();
@@ -91,6 +94,11 @@ Insertion insertText(EntryKind kind, const QString& text, int selectionStart, in
 QString numberRule(NumberField field, const QString& decimalSymbol, Decimals decimals);
 // The refusal of a decimal past what a reading (or the actual value) takes.
 QString placesRule(Decimals decimals, NumberField field = NumberField::Reading);
+// What a number refused for its length adds when its step asks for more
+// places than the number's characters leave (a reading of 10 characters on
+// a step of 15 places): how many fit, and that the places not typed count
+// as zeros. Empty when the places fit.
+QString placesPastLengthRule(const QString& text, const QString& decimalSymbol, Decimals decimals);
 // The refusal of a key that a yes/no step does not take.
 QString yesNoRule();
 

@@ -3,7 +3,9 @@
 
 #include "core/errors.h"
 #include "core/state.h"
+#include "datasheet/calibration_values.h"
 #include "datasheet/store.h"
+#include "worksheet/ws_text.h"
 #include "platform/database.h"
 
 #include <QDateTime>
@@ -14,6 +16,7 @@ namespace tsl::ws {
 bool Worksheet::Load_Datasheet(const QString& chosenId, const QString& datasheetName, int unitCount) {
     CalStartTime = QDateTime::currentMSecsSinceEpoch();
     DatasheetToUse = datasheetName;
+    LoadRefusal.reset();
     try {
         auto db = core::session().MainConnection;
         if (!db) throw std::runtime_error("There is no connection to the database.");
@@ -37,6 +40,16 @@ bool Worksheet::Load_Datasheet(const QString& chosenId, const QString& datasheet
                                          .toStdString());
 
         if (acceptDatasheet && !acceptDatasheet(*loaded.datasheet)) {
+            DatasheetLoaded = false;
+            return false;
+        }
+        // Nothing is judged against a value that is not one: a datasheet
+        // holding such a value is named and refused whole.
+        if (const QList<ds::UnusableValue> unusable = ds::unusableForCalibration(*loaded.datasheet);
+            !unusable.isEmpty()) {
+            LoadRefusal = platform::MessageRequest{
+                ds::unusableValuesNotice(loaded.datasheet->header.DatasheetName, unusable),
+                wsTranslate(QStringLiteral("Notice")), platform::MsgIcon::Exclamation, platform::MsgButtons::OK};
             DatasheetLoaded = false;
             return false;
         }

@@ -4,6 +4,7 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "platform/prompter.h"
+#include "schema/result_row.h"
 #include "worksheet/ws_text.h"
 
 #include <QDateTime>
@@ -32,7 +33,7 @@ QString decimalSymbol() { return globals().DecimalSymbol; }
                                  .toStdString());
 }
 
-double judgedNumber(const QString& what, const QString& text) {
+platform::Decimal judgedNumber(const QString& what, const QString& text) {
     auto v = readJudgedNumber(text);
     if (!v) unreadable(what, text);
     return *v;
@@ -48,7 +49,7 @@ bool isRequiredType(int t) {
 bool isNumericType(int t) { return ds::isNumericType(t); }
 
 // A number the step's judging needs: the step holds it, or it is a fault.
-double stepNumber(const char* what, const std::optional<double>& n, const ds::StoredText& text) {
+platform::Decimal stepNumber(const char* what, const std::optional<platform::Decimal>& n, const ds::StoredText& text) {
     if (!n) unreadable(QString::fromLatin1(what), text.value_or(QString()));
     return *n;
 }
@@ -69,14 +70,16 @@ QString storedReading(int testType, const QString& shown) {
     return core::storedNumberText(shown, decimalSymbol());
 }
 
-std::optional<double> readJudgedNumber(const QString& text) {
+std::optional<platform::Decimal> readJudgedNumber(const QString& text) {
     const QString ds = decimalSymbol();
     if (ds == QLatin1String(",")) {
         QString t = text;
         t.replace(QLatin1Char('.'), QLatin1Char(','));
-        return core::readNumber(t, ds);
+        return platform::Decimal::read(t, QLatin1Char(','));
     }
-    return core::readNumber(text, ds);
+    // A decimal symbol of several characters is no point of a number.
+    if (ds.size() > 1) return std::nullopt;
+    return platform::Decimal::read(text, ds.isEmpty() ? QLatin1Char('.') : ds.at(0));
 }
 
 Worksheet::Worksheet(QObject* parent) : QObject(parent) {
@@ -630,36 +633,33 @@ QString Worksheet::judgeCell(int r, int c) {
                 newMark = Mark::Fail;
                 break;
             }
-            const float rd = float(*reading);
+            // Judged on the exact numbers: the reading as typed, the limits
+            // shifted by the actual value's offset from the nominal (a
+            // limit and a reading equal in their decimal texts are equal).
+            const platform::Decimal& rd = *reading;
             // The limits and nominal are the step's numbers; the actual value
             // is the worksheet's (the operator may have set it).
             const ds::Step& st = step(r);
-            const double nominal = stepNumber("nominal", st.nominal, st.value);
-            const double actual = judgedNumber(QStringLiteral("actual"), cellText(r, WsCol::Actual));
+            const platform::Decimal nominal = stepNumber("nominal", st.nominal, st.value);
+            const platform::Decimal actual = judgedNumber(QStringLiteral("actual"), cellText(r, WsCol::Actual));
             const bool inclusive = appOptions().Pass100;
-            float offset;
-            if (inclusive)
-                offset = float(actual - nominal);
-            else
-                offset = float(actual) - float(nominal);
-            auto limit = [&](double l) -> float {
-                return inclusive ? float(l + double(offset)) : float(float(l) + offset);
-            };
-            const double low = type == 2 ? 0.0 : stepNumber("low limit", st.lowLimit, st.low);
+            const platform::Decimal offset = actual - nominal;
             // A type 2 step without a high limit keeps its limit as its low one.
-            const double high = type == 3 ? 0.0
-                                : type == 2 && !st.high ? stepNumber("high limit", st.lowLimit, st.low)
-                                                        : stepNumber("high limit", st.highLimit, st.high);
+            auto low = [&] { return stepNumber("low limit", st.lowLimit, st.low) + offset; };
+            auto high = [&] {
+                return (type == 2 && !st.high ? stepNumber("high limit", st.lowLimit, st.low)
+                                              : stepNumber("high limit", st.highLimit, st.high)) +
+                       offset;
+            };
             bool pass = false;
             if (type == 1) {
-                const float lo = limit(low);
-                const float hi = limit(high);
+                const platform::Decimal lo = low(), hi = high();
                 pass = inclusive ? (lo <= rd && rd <= hi) : (lo < rd && rd < hi);
             } else if (type == 2) {
-                const float hi = limit(high);
+                const platform::Decimal hi = high();
                 pass = inclusive ? rd <= hi : rd < hi;
             } else {
-                const float lo = limit(low);
+                const platform::Decimal lo = low();
                 pass = inclusive ? rd >= lo : rd > lo;
             }
             newMark = pass ? Mark::Pass : Mark::Fail;
@@ -743,10 +743,8 @@ int Worksheet::TotalAdjustments(int c) const {
 
 int Worksheet::TotalMarginal(int c) const {
     try {
-        const float threshold = float(globals().AdjustmentThreshold);
-        auto marginal = [&](double share) {
-            return share >= 0.7 && share <= 1.0 && float(share) > threshold;
-        };
+        using platform::Decimal;
+        const Decimal& threshold = globals().AdjustmentThreshold;
         // Read as judging reads it, so that a reading counts alike however
         // it reached its cell.
         auto reading = [&](const QString& text) { return judgedNumber(QStringLiteral("reading"), text); };
@@ -757,42 +755,37 @@ int Worksheet::TotalMarginal(int c) const {
             if (!isNumericType(type)) continue;
             const QString found = cellText(r, c);
             if (found.toLower() == Mark::NA) continue;
-            // The step's numbers (none counts as 0); a type 2 step without a
-            // high limit keeps its limit as its low one.
+            // The step's numbers, exactly (none counts as 0); a type 2 step
+            // without a high limit keeps its limit as its low one.
             const ds::Step& st = step(r);
-            const double N = st.nominal.value_or(0.0);
-            const double L = type == 2 ? 0.0 : st.lowLimit.value_or(0.0);
-            const double H = type == 3 ? 0.0 : (type == 2 && !st.high ? st.lowLimit : st.highLimit).value_or(0.0);
+            const Decimal N = st.nominal.value_or(Decimal());
+            const Decimal L = type == 2 ? Decimal() : st.lowLimit.value_or(Decimal());
+            const Decimal H =
+                type == 3 ? Decimal() : (type == 2 && !st.high ? st.lowLimit : st.highLimit).value_or(Decimal());
             const QString actualText = cellText(r, WsCol::Actual);
-            const double A = actualText.trimmed().isEmpty() ? 0.0 : judgedNumber(QStringLiteral("actual"), actualText);
-            const double Hs = H + A - N;
-            const double Ls = L + A - N;
+            const Decimal A = actualText.trimmed().isEmpty() ? Decimal() : judgedNumber(QStringLiteral("actual"), actualText);
+            const Decimal Hs = H + A - N;
+            const Decimal Ls = L + A - N;
 
             // A reading's share of its tolerance, on the side toward the
             // step's limit: type 2 passes below its high limit, type 3 above
             // its low limit, so a reading on the other side of the actual
-            // value uses none of it. `threshold` leaves out readings at the
-            // actual value itself.
-            auto share = [&](double rd, double threshold) {
-                const double d = rd - A;
-                double div = 0;
-                if (type == 1) div = d >= 0 ? Hs - A : Ls - A;
-                else if (type == 2 && d > threshold) div = Hs - A;
-                else if (type == 3 && d < -threshold) div = Ls - A;
-                if (div == 0 || (type == 1 && std::fabs(d) < threshold)) return 0.0;
-                return std::fabs(d / div);
+            // value uses none of it, nor does one at the actual value itself.
+            auto share = [&](const Decimal& rd) {
+                const Decimal d = rd - A;
+                Decimal room;
+                if (type == 1) room = d.sign() >= 0 ? Hs - A : Ls - A;
+                else if (type == 2 && d.sign() > 0) room = Hs - A;
+                else if (type == 3 && d.sign() < 0) room = Ls - A;
+                return schema::ToleranceShare{d.abs(), room.abs()};
             };
             // A blank cell (a step not measured yet, as in a hibernated
             // calibration) holds no reading to measure.
-            const double t = blankReading(found) ? 0.0 : share(reading(found), 1e-12);
-            double t2 = 0;
+            if (!blankReading(found)) count += share(reading(found)).marginal(threshold);
             const QString leftText = cellText(r, c + 1);
             // An As-Left cell set to N/A has no reading to measure.
-            if (asLeftShown && !blankReading(leftText) && leftText.trimmed().toLower() != Mark::NA) {
-                t2 = share(reading(leftText), 0.0);
-            }
-            count += marginal(t);
-            count += marginal(t2);
+            if (asLeftShown && !blankReading(leftText) && leftText.trimmed().toLower() != Mark::NA)
+                count += share(reading(leftText)).marginal(threshold);
         }
         return count;
     } catch (...) {

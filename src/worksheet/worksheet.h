@@ -12,6 +12,7 @@
 // (ui/worksheet_grid.h) shows it in two panes and turns the grid's events
 // into calls of the procedures here.
 #include "datasheet/model.h"
+#include "platform/prompter.h"
 #include "worksheet/grid.h"
 
 #include <QColor>
@@ -221,7 +222,12 @@ public:
     // its steps out. unitCount sizes the averaging tables. Returns false when
     // it failed (not stored, a database error), acceptDatasheet refused it
     // or the datasheet has no steps.
+    // A datasheet holding a value a calibration cannot use (a limit "abc",
+    // a test type 10: ds::unusableForCalibration) is refused the same way,
+    // with none of it laid out: the notice that names each value is left in
+    // LoadRefusal for the caller to show once the load has ended.
     bool Load_Datasheet(const QString& chosenDatasheetId, const QString& datasheetName, int unitCount);
+    std::optional<platform::MessageRequest> LoadRefusal;
     // The part of the load after the datasheet was read (also used by tests
     // and by a load without a database): lays the worksheet out from it.
     // Returns false when there are no steps.
@@ -307,8 +313,10 @@ private:
 QString shownReading(int testType, const QString& stored);
 QString storedReading(int testType, const QString& shown);
 
-// Numbers as judging reads them: in a "," locale every "." is turned into ","
-// first, then the text is read in the user's locale.
-std::optional<double> readJudgedNumber(const QString& text);
+// Numbers as judging reads them, exactly: in a "," locale every "." is
+// turned into "," first, then the text is read in the user's notation
+// (platform::Decimal::read), so that a stored number and a typed one read
+// alike.
+std::optional<platform::Decimal> readJudgedNumber(const QString& text);
 
 } // namespace tsl::ws

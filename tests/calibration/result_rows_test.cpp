@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         core::resetState();
         core::globals().DecimalSymbol = QStringLiteral(".");
-        core::globals().AdjustmentThreshold = 0.70;
+        core::globals().AdjustmentThreshold = *platform::Decimal::read(QStringLiteral("0.70"));
         core::appOptions().Pass100 = true;
         core::appOptions().Beep = false;
     }

@@ -135,26 +135,26 @@ TEST_F(SettingsTest, XdgConfigHomeIsTheFallbackDirectory) {
 TEST_F(SettingsTest, AdjustmentThresholdIsAPercentageHeldBetween40And99) {
     struct Case {
         const char* ini;
-        float expected;
+        const char* expected;   // the share, exactly
     } cases[] = {
-        {"[startup]\r\nadjustmentthreshold=70\r\n", 0.70f},
-        {"[startup]\r\nadjustmentthreshold=30\r\n", 0.40f},
-        {"[startup]\r\nadjustmentthreshold=100\r\n", 0.99f},
-        {"[startup]\r\nadjustmentthreshold=85\r\n", 0.85f},
-        {"[StartUp]\r\nAdjustmentThreshold = 40\r\n", 0.40f},
-        {"[startup]\r\nreport_dir=x\r\n", 0.70f},   // missing key
-        {"", 0.70f},                                // empty file
-        // Read as numbers but not finite: the default.
-        {"[startup]\r\nadjustmentthreshold=nan\r\n", 0.70f},
-        {"[startup]\r\nadjustmentthreshold=NaN\r\n", 0.70f},
-        {"[startup]\r\nadjustmentthreshold=inf\r\n", 0.70f},
-        {"[startup]\r\nadjustmentthreshold=-inf\r\n", 0.70f},
+        {"[startup]\r\nadjustmentthreshold=70\r\n", "0.7"},
+        {"[startup]\r\nadjustmentthreshold=30\r\n", "0.4"},
+        {"[startup]\r\nadjustmentthreshold=100\r\n", "0.99"},
+        {"[startup]\r\nadjustmentthreshold=85\r\n", "0.85"},
+        {"[StartUp]\r\nAdjustmentThreshold = 40\r\n", "0.4"},
+        {"[startup]\r\nreport_dir=x\r\n", "0.7"},   // missing key
+        {"", "0.7"},                                // empty file
+        // No number of a percentage: the default.
+        {"[startup]\r\nadjustmentthreshold=nan\r\n", "0.7"},
+        {"[startup]\r\nadjustmentthreshold=NaN\r\n", "0.7"},
+        {"[startup]\r\nadjustmentthreshold=inf\r\n", "0.7"},
+        {"[startup]\r\nadjustmentthreshold=-inf\r\n", "0.7"},
     };
     for (const Case& c : cases) {
         writeIni(c.ini);
-        globals().AdjustmentThreshold = 0;
+        globals().AdjustmentThreshold = tsl::platform::Decimal();
         ReadIniSettings();
-        EXPECT_FLOAT_EQ(float(globals().AdjustmentThreshold), c.expected) << c.ini;
+        EXPECT_EQ(globals().AdjustmentThreshold.text(), QLatin1String(c.expected)) << c.ini;
     }
 }
 
@@ -166,14 +166,14 @@ TEST_F(SettingsTest, AThresholdReadsTheSameInEveryLanguage) {
     const QLocale before;
     struct Case {
         const char* ini;
-        float expected;
+        const char* expected;   // the share, exactly
         bool said;
     } const cases[] = {
-        {"[startup]\r\nadjustmentthreshold=70.500\r\n", 0.705f, false},
-        {"[startup]\r\nadjustmentthreshold=85.25\r\n", 0.8525f, false},
-        {"[startup]\r\nadjustmentthreshold= 72 \r\n", 0.72f, false},
-        {"[startup]\r\nadjustmentthreshold=70,500\r\n", 0.70f, true},
-        {"[startup]\r\nadjustmentthreshold=1,000.5\r\n", 0.70f, true},
+        {"[startup]\r\nadjustmentthreshold=70.500\r\n", "0.705", false},
+        {"[startup]\r\nadjustmentthreshold=85.25\r\n", "0.8525", false},
+        {"[startup]\r\nadjustmentthreshold= 72 \r\n", "0.72", false},
+        {"[startup]\r\nadjustmentthreshold=70,500\r\n", "0.7", true},
+        {"[startup]\r\nadjustmentthreshold=1,000.5\r\n", "0.7", true},
     };
     for (const QLocale::Language language : {QLocale::English, QLocale::German, QLocale::French, QLocale::Spanish,
                                              QLocale::Italian, QLocale::Portuguese}) {
@@ -181,9 +181,9 @@ TEST_F(SettingsTest, AThresholdReadsTheSameInEveryLanguage) {
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << QLocale::languageToString(language).toStdString() << ": " << c.ini);
             writeIni(c.ini);
-            globals().AdjustmentThreshold = 0;
+            globals().AdjustmentThreshold = tsl::platform::Decimal();
             ReadIniSettings();
-            EXPECT_FLOAT_EQ(float(globals().AdjustmentThreshold), c.expected);
+            EXPECT_EQ(globals().AdjustmentThreshold.text(), QLatin1String(c.expected));
             EXPECT_EQ(!unreadIniSettingsText().isEmpty(), c.said) << unreadIniSettingsText().toStdString();
         }
     }
@@ -213,7 +213,7 @@ TEST_F(SettingsTest, NumbersReadTheSameUnderAGermanCLibrary) {
     writeIni(("[startup]\r\nadjustmentthreshold=70.500\r\n[RHT]\r\nrht_DataFile=" + rht +
               "\r\nRHT_SerialNumber=SN-77\r\n").toUtf8());
     ReadIniSettings();
-    const float threshold = float(globals().AdjustmentThreshold);
+    const QString threshold = globals().AdjustmentThreshold.text();
     QString temperature, humidity;
     Get_Cal_Environment(temperature, humidity);
     const std::optional<double> reading = readNumber(QStringLiteral("10.5"), QStringLiteral("."));
@@ -224,7 +224,7 @@ TEST_F(SettingsTest, NumbersReadTheSameUnderAGermanCLibrary) {
     if (locpath.isNull()) qunsetenv("LOCPATH");
     else qputenv("LOCPATH", locpath);
 
-    EXPECT_FLOAT_EQ(threshold, 0.705f);
+    EXPECT_EQ(threshold, QStringLiteral("0.705"));
     EXPECT_EQ(temperature, QStringLiteral("21.5"));
     EXPECT_EQ(humidity, QStringLiteral("45.25"));
     ASSERT_TRUE(reading.has_value());
@@ -248,10 +248,10 @@ TEST_F(SettingsTest, AThresholdThatIsNotANumberGivesTheDefaultAndIsSaid) {
     for (const Case& c : cases) {
         writeIni(c.ini);
         globals().ReportDirectory.clear();
-        globals().AdjustmentThreshold = 0.5;
+        globals().AdjustmentThreshold = *tsl::platform::Decimal::read(QStringLiteral("0.5"));
         EXPECT_NO_THROW(ReadIniSettings()) << c.ini;
         EXPECT_EQ(globals().ReportDirectory, QStringLiteral("R"));
-        EXPECT_FLOAT_EQ(float(globals().AdjustmentThreshold), 0.70f) << c.ini;
+        EXPECT_EQ(globals().AdjustmentThreshold.text(), QStringLiteral("0.7")) << c.ini;
         EXPECT_EQ(unreadIniSettingsText(), QString::fromUtf8(c.said).replace(QStringLiteral("FILE"), iniPath()))
             << c.ini;
     }

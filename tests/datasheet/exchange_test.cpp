@@ -543,7 +543,11 @@ TEST_F(ExchangeTest, AValueItsCellDoesNotTakeIsNamedAndRefused) {
                                     .toLatin1());
     sp.messages.clear();
     importFrom(path("fits.TDS"));
-    EXPECT_TRUE(sp.messages.empty()) << sp.messages.front().text.toStdString();
+    // Taken; its 15 places, more than a reading holds, are said.
+    ASSERT_EQ(sp.messages.size(), 1u);
+    EXPECT_TRUE(sp.messages[0].text.endsWith("Row 1 (1.01), Resolution: 15 decimal places, a reading of this step "
+                                             "holds at most 8 in its 10 characters"))
+        << sp.messages[0].text.toStdString();
     EXPECT_EQ(ed.stepArray().text(0, Col::TestDesc), QString(64, QLatin1Char('d')));
     EXPECT_EQ(ed.stepArray().text(0, Col::Resolution), QStringLiteral("15"));
 }

@@ -195,6 +195,22 @@ TEST_F(GeneratorTest, SingleStepWritesValueLimitsAndPlaces) {
     EXPECT_TRUE(sp.dialogTitles.isEmpty());
 }
 
+// A step the wizard makes of more places than its readings can have in
+// their ten characters is made, and said once it is in the grid.
+TEST_F(GeneratorTest, AStepOfMorePlacesThanItsReadingsHoldIsMadeAndSaid) {
+    TestWizardPanel p = spec("1000", "", "", "", "0.5", "7");
+    ASSERT_TRUE(DoSingleStep(ed, p, wv));
+    EXPECT_EQ(ed.shownText(1, Col::HighLimit), QStringLiteral("1000.5000000"));
+    ASSERT_EQ(sp.messages.size(), 1u);
+    EXPECT_TRUE(sp.messages[0].text.endsWith("Row 2, Resolution: 7 decimal places, a reading of this step holds at "
+                                             "most 5 in its 10 characters"))
+        << sp.messages[0].text.toStdString();
+    sp.messages.clear();
+    p = spec("1000", "", "", "", "0.5", "5");
+    ASSERT_TRUE(DoSingleStep(ed, p, wv));
+    EXPECT_TRUE(sp.messages.empty()) << "1000.50000 fits";
+}
+
 TEST_F(GeneratorTest, SingleStepGoesBelowTheUntouchedStartingRow) {
     TestWizardPanel p = spec("5", "", "1", "", "", "2");
     ASSERT_TRUE(DoSingleStep(ed, p, wv));

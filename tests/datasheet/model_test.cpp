@@ -129,8 +129,8 @@ TEST_F(ModelTest, DecimalSymbolIsShownAndTypedByTheColumnRules) {
     EXPECT_EQ(a.text(2, Col::TUR), "1,5") << "non-numeric rows are not turned back";
     EXPECT_EQ(a.text(3, Col::Uncertainty), "0.01");
     // The numbers beside the texts.
-    EXPECT_EQ(a.step(0).nominal, 1.5);
-    EXPECT_EQ(a.step(0).lowLimit, 1.4);
+    EXPECT_EQ(a.step(0).nominal, tsl::platform::Decimal::read(QStringLiteral("1.5")));
+    EXPECT_EQ(a.step(0).lowLimit, tsl::platform::Decimal::read(QStringLiteral("1.4")));
     EXPECT_EQ(a.step(0).decimals, 2);
     EXPECT_FALSE(a.step(1).nominal.has_value());
     a.setNull(3, Col::LowLimit);
@@ -145,7 +145,7 @@ TEST_F(ModelTest, DecimalSymbolIsShownAndTypedByTheColumnRules) {
     ed.typeCell(4, Col::TestType, 1);
     EXPECT_EQ(a.text(4, Col::TestValue), "3.25");
     EXPECT_EQ(a.text(4, Col::LowLimit), "3.2");
-    EXPECT_EQ(a.step(4).nominal, 3.25);
+    EXPECT_EQ(a.step(4).nominal, tsl::platform::Decimal::read(QStringLiteral("3.25")));
 }
 
 TEST_F(ModelTest, DecimalRulesWithPointChangeNothing) {

@@ -286,9 +286,9 @@ TEST_P(DatasheetStoreTest, LoadByKeyOrNameAndWhatIsNotThere) {
     EXPECT_TRUE(byKey.datasheet->steps == byName.datasheet->steps);
     const Step& s = byKey.datasheet->steps.step(1);
     EXPECT_EQ(s.type, BetweenPasses);
-    EXPECT_EQ(s.nominal, 10.0);
-    EXPECT_EQ(s.lowLimit, 9.9);
-    EXPECT_EQ(s.highLimit, 10.1);
+    EXPECT_EQ(s.nominal, tsl::platform::Decimal::read(QStringLiteral("10.0")));
+    EXPECT_EQ(s.lowLimit, tsl::platform::Decimal::read(QStringLiteral("9.9")));
+    EXPECT_EQ(s.highLimit, tsl::platform::Decimal::read(QStringLiteral("10.1")));
     EXPECT_EQ(s.decimals, 3);
     EXPECT_FALSE(s.input.has_value()) << "a column without a value is Null";
 

@@ -1,4 +1,5 @@
 #include "core/state.h"
+#include "datasheet/cell_limits.h"
 #include "datasheet/editor.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
@@ -341,3 +342,69 @@ TEST_F(CheckCommandTest, AutoRenumberRunsBeforeTheCheckAndLabelsTheMessages) {
 }
 
 } // namespace
+
+// The places a reading of a step can have in its ten characters: the
+// longest of its nominal and the limits it is judged by, at the step's
+// places, with a sign where negative.
+TEST(ReadingPlaces, AStepOfMorePlacesThanItsReadingsHoldIsFound) {
+    struct Case {
+        int type;
+        const char *nominal, *low, *high, *places;
+        int most;   // -1: every reading fits
+    } const cases[] = {
+        {1, "10", "9.9999980", "10.0000020", "7", -1},      // 10.0000020: ten characters
+        {1, "10", "9.99999980", "10.00000020", "8", 7},     // 10.00000020: eleven
+        {1, "1", "0.99999990", "1.00000010", "8", -1},
+        {1, "1", "0.999999999999", "1.000000000001", "15", 8},
+        {1, "-1", "-1.1", "-0.9", "8", 7},                  // the sign takes a character
+        {1, "100", "99", "101", "6", -1},                   // 101.000000
+        {1, "1000", "999", "1001", "6", 5},
+        {2, "5", "", "1000.5", "6", 5},                     // a less-than step: its high limit
+        {2, "5", "1000.5", nullptr, "6", 5},                // ... or its low one when it has none
+        {3, "5", "4", "123456.5", "4", -1},                 // a greater-than step reads no high limit
+        {4, "OK?", nullptr, nullptr, "15", -1},             // not judged against limits
+        {1, "10", "9", "11", "", -1},                       // no places
+        {1, "1234567890", "1234567889", "1234567891", "0", -1},
+        {1, "12345678901", "12345678900", "12345678902", "0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QLatin1String(c.high ? c.high : c.low), QLatin1String(c.places)).toStdString());
+        Step s;
+        s.setCell(Col::TestType, c.type);
+        s.setCell(Col::TestValue, QString::fromLatin1(c.nominal));
+        s.setCell(Col::LowLimit, c.low ? QVariant(QString::fromLatin1(c.low)) : QVariant());
+        s.setCell(Col::HighLimit, c.high ? QVariant(QString::fromLatin1(c.high)) : QVariant());
+        s.setCell(Col::Resolution, QString::fromLatin1(c.places));
+        const std::optional<CellExcess> e = readingPlacesExcess(s);
+        if (c.most < 0) {
+            EXPECT_FALSE(e);
+            continue;
+        }
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->kind, CellExcess::Kind::ReadingPlaces);
+        EXPECT_EQ(e->found, QString::fromLatin1(c.places));
+        EXPECT_EQ(e->most, c.most);
+    }
+}
+
+// Check passes such a step and says it: its readings are typed with fewer
+// places and judged padded with zeros.
+TEST_F(CheckCommandTest, AStepOfMorePlacesThanItsReadingsHoldPassesAndIsSaid) {
+    StepArray& a = ed.stepArray();
+    a.set(0, Col::TestStep, "1");
+    a.set(0, Col::TestValue, "10");
+    a.set(0, Col::Units, "V");
+    a.set(0, Col::LowLimit, "9.99999990");
+    a.set(0, Col::HighLimit, "10.00000010");
+    a.set(0, Col::Resolution, "8");
+    ed.MakeDirty();
+    ed.ds_Check();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text,
+              "A reading holds 10 characters: these steps ask for more decimal places than their readings can have. "
+              "Their readings are typed with fewer places and judged padded with zeros:\r\n"
+              "Row 1 (1), Resolution: 8 decimal places, a reading of this step holds at most 7 in its 10 characters");
+    EXPECT_EQ(prompter.messages[0].icon, MsgIcon::Information);
+    EXPECT_EQ(view.flashes, 1);
+    EXPECT_EQ(ed.commands(), (CommandStates{false, false, true, true, false, true}));
+}

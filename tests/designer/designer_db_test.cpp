@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
@@ -1749,6 +1750,89 @@ TEST_P(DesignerDb, AFailedSaveKeepsItsCommandsAndSavesOnceTheDatabaseIsFree) {
             held->commit();
             held.reset();
         });
+}
+
+// A datasheet written outside the program with an interval type and test
+// types the designer does not offer: Save As names each step's type instead
+// of writing it as a blank line or without its limits, and stores nothing;
+// once the types are chosen, the save dialog names the interval type
+// instead of taking it for "M", and stores the datasheet once one is chosen.
+TEST_P(DesignerDb, SaveAsNamesTheStoredValuesItCannotKeep) {
+    ds::Datasheet d;
+    d.key = QStringLiteral("{D0000000-0000-4000-8000-000000000107}");
+    d.header.DatasheetName = QStringLiteral("Written elsewhere");
+    d.steps.redim(3);
+    for (int r = 0; r < 3; ++r) {
+        d.steps.set(r, Col::TestType, 1);
+        d.steps.set(r, Col::TestStep, QString::number(r + 1));
+        d.steps.set(r, Col::TestDesc, QStringLiteral("DC volts"));
+        d.steps.set(r, Col::TestValue, QStringLiteral("10"));
+        d.steps.set(r, Col::Units, QStringLiteral("V"));
+        d.steps.set(r, Col::LowLimit, QStringLiteral("9.9"));
+        d.steps.set(r, Col::HighLimit, QStringLiteral("10.1"));
+    }
+    ASSERT_TRUE(ds::DatasheetStore(*db).save(d, {}).ok());
+    const QString row = db->dialect().quoteIdent(QStringLiteral("Row"));
+    const QString intervalType = db->dialect().quoteIdent(QStringLiteral("Interval Type"));
+    db->exec(QStringLiteral("update zv.tsl_DatasheetMgr set %1 = 'X'").arg(intervalType));
+    db->exec(QStringLiteral("update zv.tsl_DatasheetDetails set Test_Type = -1 where %1 = 1").arg(row));
+    db->exec(QStringLiteral("update zv.tsl_DatasheetDetails set Test_Type = 10 where %1 = 2").arg(row));
+
+    frm_Editor& w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.editor().setRowChooser([&](const core::ChooserRequest&) {
+        return std::optional<core::ChooserResult>(core::ChooserResult{d.key, QString()});
+    });
+    w.cmd_OpenDS->click();
+    ASSERT_EQ(w.editor().Current_Datasheet_ID, d.key);
+    ASSERT_TRUE(w.mnuSaveAs->isEnabled());
+    w.editor().setSaveDialog(library::saveDialog(&w));
+    prompter->messages.clear();
+    // Named before the dialog would open (none is answered here).
+    int dialogs = 0;
+    w.mnuSaveAs->trigger();
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].text,
+              QStringLiteral("Unable to save the datasheet.\r\n\r\nThese steps were stored with a test type that is "
+                             "none of the ten, and would be saved as other steps. Choose a test type for each:\r\n"
+                             "Row 2 (2), Test Type: \"-1\" is no test type\r\n"
+                             "Row 3 (3), Test Type: \"10\" is no test type"));
+    EXPECT_EQ(stored(), 1);
+
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.Grid->setFocus();
+    chooseType(w, 1, 0);
+    chooseType(w, 2, 7);
+    w.cmd_CheckDS->click();
+    ASSERT_TRUE(w.mnuSaveAs->isEnabled());
+    prompter->messages.clear();
+    prompter->onDialog([&](QDialog& dlgBox) {
+        auto* dlg = qobject_cast<library::frm_Save_DS*>(&dlgBox);
+        if (!dlg) return int(QDialog::Rejected);
+        ++dialogs;
+        EXPECT_EQ(dlg->LB_Int_Type->currentIndex(), -1) << "no type is taken for M";
+        QLineEdit* name = dlg->tbPic_1[0];
+        name->selectAll();
+        QTest::keyClicks(name, "Mended here");
+        dlg->cmd_Save->click();
+        EXPECT_FALSE(dlg->result() == QDialog::Accepted);
+        EXPECT_EQ(prompter->messages.size(), 1u);
+        if (!prompter->messages.empty())
+            EXPECT_EQ(prompter->messages.back().text,
+                      QStringLiteral("The datasheet's interval type \"X\" is none of D, W, M and U: choose one."));
+        dlg->LB_Int_Type->setCurrentText(QStringLiteral("W"));
+        dlg->cmd_Save->click();
+        return dlg->result();
+    });
+    w.mnuSaveAs->trigger();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(stored(), 2);
+    EXPECT_EQ(db->scalar(QStringLiteral("select %1 from zv.tsl_DatasheetMgr where %2 = 'Mended here'")
+                             .arg(intervalType, db->dialect().quoteIdent(QStringLiteral("DatasheetName"))))
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("W"));
 }
 
 TSL_DB_TEST_SUITE(DesignerDb);

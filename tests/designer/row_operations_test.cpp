@@ -529,19 +529,19 @@ TEST_F(RowOps, TheTypeListWritesOnlyIntoTheStepItWasOpenedFor) {
     EXPECT_FALSE(d.editor().IsDirty);
 }
 
-TEST_F(RowOps, AnUnknownTypeOpensNoListAndIsReported) {
+// A type the list does not hold (stored by another program) opens the list
+// on its first entry, as no type does: the list is where the user chooses
+// the type that a save needs (no error window stands in the way).
+TEST_F(RowOps, AnUnknownTypeOpensTheListOnItsFirstEntry) {
     rows({{"1.00", 12, "10"}});
     w.row = 0;
     w.col = Col::TestType;
-    QString reported;
-    prompter.onDialog([&](QDialog& dlg) {
-        reported = static_cast<platform::frm_ErrMessage&>(dlg).lblMsg->text();
-        return int(QDialog::Accepted);
-    });
     d.PopupTestTypelistBox();
-    EXPECT_FALSE(w.listShown);
-    EXPECT_TRUE(reported.contains("frm_Editor.PopupTestTypelistBox")) << reported.toStdString();
+    EXPECT_TRUE(w.listShown);
+    EXPECT_EQ(w.listSelected, 0);
+    EXPECT_TRUE(prompter.errorWindows.isEmpty());
     // An empty type cell opens the list on Blank Line.
+    w.listShown = false;
     d.steps().set(0, Col::TestType, QString());
     d.PopupTestTypelistBox();
     EXPECT_TRUE(w.listShown);

@@ -359,7 +359,9 @@ TEST_F(DesignerWindow, AResolutionAboveFifteenPlacesIsRefusedWithItsRule) {
     prompter->answer(MsgAnswer::Yes);
     QTest::keyClick(e, Qt::Key_Tab);
     ASSERT_EQ(prompter->messages.size(), 1u);
-    EXPECT_EQ(prompter->messages[0].text, "Do you really want 15 decimal places?");
+    // The question says too that a reading of the step holds fewer.
+    EXPECT_EQ(prompter->messages[0].text, "Do you really want 15 decimal places?\r\n15 decimal places, a reading of "
+                                          "this step holds at most 7 in its 10 characters.");
     EXPECT_EQ(cell(0, Col::Resolution), "15");
     EXPECT_EQ(cell(0, Col::LowLimit), "9.950000000000000");
 
@@ -404,8 +406,38 @@ TEST_F(DesignerWindow, AResolutionAboveFifteenPlacesIsRefusedWithItsRule) {
     QTest::keyClick(e, Qt::Key_Return);
     prompter->messages.clear();
     w->cmd_CheckDS->click();
-    EXPECT_TRUE(prompter->messages.empty()) << prompter->messages.front().text.toStdString();
+    // Check passes, and says the step of 15 places that no reading holds.
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_TRUE(prompter->messages[0].text.endsWith(
+        "Row 1, Resolution: 15 decimal places, a reading of this step holds at most 7 in its 10 characters"))
+        << prompter->messages[0].text.toStdString();
     EXPECT_TRUE(w->cmd_Save_Procedure->isEnabled());
+}
+
+// A resolution that its step's readings cannot have in their ten characters
+// is said where it is set, by the question on many places, asked for it
+// even below seven places; Yes keeps it.
+TEST_F(DesignerWindow, AResolutionNoReadingHoldsIsSaidWhereItIsSet) {
+    rows({{"", 1, "1000", "V", "999", "1001", ""}});
+    CellEditor* e = edit(0, Col::Resolution);
+    ASSERT_TRUE(e);
+    QTest::keyClicks(e, "6");
+    prompter->answer(MsgAnswer::Yes);
+    QTest::keyClick(e, Qt::Key_Tab);
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].text, "Do you really want 6 decimal places?\r\n6 decimal places, a reading of this "
+                                          "step holds at most 5 in its 10 characters.");
+    EXPECT_EQ(cell(0, Col::Resolution), "6");
+    EXPECT_EQ(cell(0, Col::HighLimit), "1001.000000");
+    // Five places fit: nothing is asked.
+    prompter->messages.clear();
+    e = edit(0, Col::Resolution);
+    ASSERT_TRUE(e);
+    e->selectAll();
+    QTest::keyClicks(e, "5");
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_TRUE(prompter->messages.empty());
+    EXPECT_EQ(cell(0, Col::Resolution), "5");
 }
 
 // In a comma language, No to the question on many decimal places leaves
@@ -426,7 +458,9 @@ TEST_F(DesignerWindow, NoToManyDecimalPlacesLeavesTheStepAsItWas) {
         prompter->answer(MsgAnswer::No);
         QTest::keyClick(e, Qt::Key_Tab);
         ASSERT_EQ(prompter->messages.size(), 1u);
-        EXPECT_EQ(prompter->messages[0].text, "Do you really want " + typed + " decimal places?");
+        EXPECT_EQ(prompter->messages[0].text, "Do you really want " + typed + " decimal places?\r\n" + typed +
+                                                  " decimal places, a reading of this step holds at most 7 in its 10 "
+                                                  "characters.");
         EXPECT_EQ(currentColumn(), Col::Resolution);
         ASSERT_EQ(w->Grid->openEditor(), e);
         EXPECT_EQ(e->text(), before);
@@ -1196,16 +1230,15 @@ TEST_F(DesignerWindow, AnOpenTypeListNeverChangesAnotherStep) {
     }
 }
 
-TEST_F(DesignerWindow, AnUnknownTypeIsReportedAndOpensNoList) {
+// A type the list does not hold opens the list on its first entry, where
+// the user chooses one; no error window.
+TEST_F(DesignerWindow, AnUnknownTypeOpensTheListToChooseOne) {
     rows({{"", 12, "10", "", "", "", ""}});
-    QString reported;
-    prompter->onDialog([&](QDialog& d) {
-        reported = static_cast<platform::frm_ErrMessage&>(d).lblMsg->text();
-        return int(QDialog::Accepted);
-    });
     w->Grid->setCurrentCell(0, Col::TestType);
-    EXPECT_FALSE(w->lb_Test_Types->isVisible());
-    EXPECT_TRUE(reported.contains("frm_Editor.PopupTestTypelistBox")) << reported.toStdString();
+    EXPECT_TRUE(w->lb_Test_Types->isVisible());
+    EXPECT_EQ(w->lb_Test_Types->currentRow(), 0);
+    for (const QString& reported : prompter->errorWindows)
+        EXPECT_FALSE(reported.contains("PopupTestTypelistBox")) << reported.toStdString();
 }
 
 } // namespace

@@ -166,7 +166,7 @@ TEST_P(EntryBoxes, TakeAtOnceOnlyWhatTypingTakes) {
         // The worksheet's dialogs.
         {"frm_SetActual actual value", make<ws::frm_SetActual>(ws::ActualRequest{"10.00", "0.01"}),
          [](QWidget* w) { return named(w, "nb_StdValue"); }, "10,5", "10.05", "10.05"},
-        {"frm_AvgReadings_2 reading", make<ws::frm_AvgReadings_2>(ws::AverageRequest{"###0.00", 10.0}),
+        {"frm_AvgReadings_2 reading", make<ws::frm_AvgReadings_2>(ws::AverageRequest{"###0.00", platform::Decimal(10)}),
          [](QWidget* w) -> QLineEdit* { return static_cast<ws::frm_AvgReadings_2*>(w)->nb_Reading; }, "1x", "10.25", "10.25"},
         // The designer: its grid's cell editor (its menu is the Symbols
         // menu), the Test Wizard and the Transducer Wizard.
@@ -357,7 +357,7 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
         // The worksheet's dialogs: what the step's Actual and reading cells hold.
         {"frm_SetActual actual value (10 characters)", make<ws::frm_SetActual>(ws::ActualRequest{"10.00", "0.01"}),
          [](QWidget* w) { return named(w, "nb_StdValue"); }, "1234567.89", "12345678901", "Slew to Actual"},
-        {"frm_AvgReadings_2 reading (10 characters)", make<ws::frm_AvgReadings_2>(ws::AverageRequest{"###0.00", 10.0}),
+        {"frm_AvgReadings_2 reading (10 characters)", make<ws::frm_AvgReadings_2>(ws::AverageRequest{"###0.00", platform::Decimal(10)}),
          [](QWidget* w) -> QLineEdit* { return static_cast<ws::frm_AvgReadings_2*>(w)->nb_Reading; }, "1234567.89",
          "12345678901", "A reading of this step"},
         // The datasheet's save dialog: its columns.
@@ -674,9 +674,9 @@ TEST_P(EntryBoxes, InACommaLanguageAPointNeverEndsOrChangesTheNumberBeingTyped) 
              auto* d = static_cast<ws::frm_SetActual*>(w);
              ASSERT_TRUE(d->answer().has_value());
              EXPECT_EQ(d->answer()->Actual, "10,001");
-             EXPECT_NEAR(d->answer()->Offset, 0.001, 1e-6);
+             EXPECT_EQ(d->answer()->Offset.text(), "0.001");
          }},
-        {"frm_AvgReadings_2 reading", make<ws::frm_AvgReadings_2>(ws::AverageRequest{"###0.0000", 10.0}),
+        {"frm_AvgReadings_2 reading", make<ws::frm_AvgReadings_2>(ws::AverageRequest{"###0.0000", platform::Decimal(10)}),
          [](QWidget* w) -> QWidget* { return static_cast<ws::frm_AvgReadings_2*>(w)->nb_Reading; }, sameBox,
          "A reading of this step",
          [](QWidget* w) {
@@ -847,7 +847,7 @@ TEST_P(EntryBoxes, NumberBoxesHandBackTheNumberTyped) {
         QTest::keyClick(d.nb_StdValue, Qt::Key_Return);
         ASSERT_TRUE(d.answer().has_value());
         EXPECT_EQ(d.answer()->Actual, QString(10, QLatin1Char('9')));
-        EXPECT_TRUE(std::isfinite(d.answer()->Offset));
+        EXPECT_EQ(d.answer()->Offset.text(), "9999999989");
     }
 }
 

@@ -7,6 +7,10 @@
 
 using namespace tsl::ws;
 
+namespace {
+tsl::platform::Decimal dec(const char* text) { return *tsl::platform::Decimal::read(QString::fromLatin1(text)); }
+} // namespace
+
 TEST(WorksheetArithmetic, MeanAndDeviationOfReadings) {
     struct Case {
         QStringList readings;
@@ -43,28 +47,30 @@ TEST(WorksheetArithmetic, ActualValueShiftsTheLimitsOfTheStepsType) {
     const QString fmt = stepFormat("2", "9.5");
     EXPECT_EQ(fmt, "0.00");
     EXPECT_EQ(stepFormat("", "9.50"), "###0.0####") << "no decimal places: the free mask";
-    const float offset = actualOffset(10.02, "10");
-    EXPECT_NEAR(offset, 0.02, 1e-6);
-    const ShiftedStep t1 = shiftedStep(1, 10.02, "V", "9.5", "10.5", offset, fmt, QLatin1Char(','));
+    const tsl::platform::Decimal offset = actualOffset(dec("10.02"), "10");
+    EXPECT_EQ(offset.text(), "0.02");
+    const ShiftedStep t1 = shiftedStep(1, dec("10.02"), "V", "9.5", "10.5", offset, fmt, QLatin1Char(','));
     EXPECT_EQ(t1.testValue, "@10,02 V");
     // Only the number takes the decimal symbol; units are written as typed.
-    EXPECT_EQ(shiftedStep(1, 10.02, "V r.m.s.", "9.5", "10.5", offset, fmt, QLatin1Char(',')).testValue,
+    EXPECT_EQ(shiftedStep(1, dec("10.02"), "V r.m.s.", "9.5", "10.5", offset, fmt, QLatin1Char(',')).testValue,
               "@10,02 V r.m.s.");
     EXPECT_EQ(t1.limits, "9,52" + QString(8, ' ') + "10,52");
-    EXPECT_EQ(shiftedStep(2, 10.02, "V", "", "10.5", offset, fmt, QLatin1Char('.')).limits, "10.52");
-    EXPECT_EQ(shiftedStep(3, 10.02, "V", "9.5", "", offset, fmt, QLatin1Char('.')).limits, "9.52");
-    EXPECT_TRUE(shiftedStep(4, 10.02, "", "", "", offset, fmt, QLatin1Char('.')).limits.isEmpty());
+    EXPECT_EQ(shiftedStep(2, dec("10.02"), "V", "", "10.5", offset, fmt, QLatin1Char('.')).limits, "10.52");
+    EXPECT_EQ(shiftedStep(3, dec("10.02"), "V", "9.5", "", offset, fmt, QLatin1Char('.')).limits, "9.52");
+    EXPECT_TRUE(shiftedStep(4, dec("10.02"), "", "", "", offset, fmt, QLatin1Char('.')).limits.isEmpty());
     const EntryMasks free = actualEntryMasks("10", "");
     EXPECT_EQ(free.display, "######0.0#######");
     EXPECT_EQ(actualEntryMasks("10.5", "2").edit, actualEntryMasks("10.5", "2").display);
-    // The larger of the step's decimals and the nominal's own.
-    const std::array<std::array<const char*, 4>, 6> masks = {{
-        {"10", "3", "##.000", "#0.000#"},
-        {"10.5", "2", "##.00", "#0.00#"},
-        {"10.12345", "2", "##.00000", "#0.00000#"},
-        {"-5", "1", "#.0", "0.0#"},
+    // The larger of the step's decimals and the nominal's own, and always a
+    // units digit (a nominal 0 with one place shows 0,0, never ,0).
+    const std::array<std::array<const char*, 4>, 7> masks = {{
+        {"10", "3", "#0.000", "#0.000#"},
+        {"10.5", "2", "#0.00", "#0.00#"},
+        {"10.12345", "2", "#0.00000", "#0.00000#"},
+        {"-5", "1", "0.0", "0.0#"},
         {"10", "0", "#######0", "#######0#"},
-        {"0.1", "1", "#.0", "0.0#"},   // an average of 0.05 reads "0.05"
+        {"0.1", "1", "0.0", "0.0#"},   // an average of 0.05 reads "0.05"
+        {"0.0", "1", "0.0", "0.0#"},
     }};
     for (const auto& [nominal, res, entry, averaging] : masks) {
         SCOPED_TRACE(nominal);
@@ -81,9 +87,9 @@ TEST(WorksheetArithmetic, AStoredResolutionOfAnySizeFormatsWithAtMostFifteenPlac
     for (const char* res : {"15", "16", "999999999", "99999999999999999999", "1.0e+20", "1e308"}) {
         SCOPED_TRACE(res);
         EXPECT_EQ(stepFormat(res, "9.5"), "0." + fifteen);
-        EXPECT_EQ(actualEntryMasks("10", res).display, "##." + fifteen);
+        EXPECT_EQ(actualEntryMasks("10", res).display, "#0." + fifteen);
         EXPECT_EQ(averagingMask("10", res), "#0." + fifteen + "#");
-        const ShiftedStep s = shiftedStep(1, 10.25, "V", "9.5", "10.5", actualOffset(10.25, "10"),
+        const ShiftedStep s = shiftedStep(1, dec("10.25"), "V", "9.5", "10.5", actualOffset(dec("10.25"), "10"),
                                           stepFormat(res, "9.5"), QLatin1Char('.'));
         EXPECT_EQ(s.testValue, "@10.250000000000000 V");
     }
@@ -114,7 +120,7 @@ TEST(WorksheetArithmetic, TheJudgedFormatWritesTheLimitsAsJudged) {
     }
     // Shown with it, the shifted limits are those judged.
     const QString fmt = judgedFormat(stepFormat("1", "-0.5"), {"0.0", "0.25", "-0.5", "0.5"});
-    const ShiftedStep s = shiftedStep(1, 0.25, "C", "-0.5", "0.5", actualOffset(0.25, "0.0"), fmt, QLatin1Char(','));
+    const ShiftedStep s = shiftedStep(1, dec("0.25"), "C", "-0.5", "0.5", actualOffset(dec("0.25"), "0.0"), fmt, QLatin1Char(','));
     EXPECT_EQ(s.testValue, "@0,25 C");
     EXPECT_EQ(s.limits, "-0,25" + QString(8, ' ') + "0,75");
     EXPECT_EQ(actualPlaces("0.0", "1"), 1);

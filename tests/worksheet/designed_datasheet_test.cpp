@@ -89,9 +89,9 @@ TEST_P(DesignedDatasheetTest, MeasuringDatasheetFromTheTestWizard) {
     EXPECT_EQ(ws.DatasheetType, 0);
     EXPECT_EQ(ws.HibernationAllowed, 1);
     ASSERT_EQ(ws.rowCount(), 3);
-    EXPECT_EQ(ws.step(1).nominal, 4.0);
-    EXPECT_EQ(ws.step(1).lowLimit, 3.96);
-    EXPECT_EQ(ws.step(1).highLimit, 4.04);
+    EXPECT_EQ(ws.step(1).nominal, tsl::platform::Decimal::read(QStringLiteral("4.0")));
+    EXPECT_EQ(ws.step(1).lowLimit, tsl::platform::Decimal::read(QStringLiteral("3.96")));
+    EXPECT_EQ(ws.step(1).highLimit, tsl::platform::Decimal::read(QStringLiteral("4.04")));
     EXPECT_EQ(ws.step(1).decimals, 2);
     const struct {
         int row;
@@ -133,7 +133,7 @@ TEST_P(DesignedDatasheetTest, SourcingDatasheetTypedUnderACommaLocale) {
     layOut(key);
     EXPECT_FALSE(ws.Loaded.UUTMeasures);
     EXPECT_EQ(ws.rowType(1), ds::LessThanPasses);
-    EXPECT_EQ(ws.step(1).highLimit, 0.8);
+    EXPECT_EQ(ws.step(1).highLimit, tsl::platform::Decimal::read(QStringLiteral("0.8")));
     EXPECT_EQ(ws.cellText(0, ws::WsCol::Limits), QStringLiteral("9,95") + QString(8, ' ') + QStringLiteral("10,05"));
     const struct {
         int row;
@@ -170,9 +170,9 @@ TEST_P(DesignedDatasheetTest, TransducerDatasheetFromTheTransducerWizard) {
     EXPECT_EQ(ws.DatasheetType, 1);
     EXPECT_TRUE(ws.columns()[ws::WsCol::TransducerInput].visible[0]);
     EXPECT_EQ(ws.cellText(2, ws::WsCol::TransducerInput), "12.0 mA");
-    EXPECT_EQ(ws.step(2).nominal, 50.0);
-    EXPECT_EQ(ws.step(2).inputNumber, 12.0);
-    EXPECT_EQ(ws.step(2).lowLimit, 49.0);
+    EXPECT_EQ(ws.step(2).nominal, tsl::platform::Decimal::read(QStringLiteral("50.0")));
+    EXPECT_EQ(ws.step(2).inputNumber, tsl::platform::Decimal::read(QStringLiteral("12.0")));
+    EXPECT_EQ(ws.step(2).lowLimit, tsl::platform::Decimal::read(QStringLiteral("49.0")));
     EXPECT_EQ(judge(2, "50.9"), ws::Mark::Pass);
     EXPECT_EQ(judge(2, "51.1"), ws::Mark::Fail);
     EXPECT_EQ(judge(4, "99.0"), ws::Mark::Pass);

@@ -103,7 +103,8 @@ TEST(WorksheetDialogLayout, AveragingListShowsTheReadingsWhereTheWorksheetOpensI
         prompter.onDialog([&](QDialog& d) {
             driven = true;
             auto& dlg = static_cast<ws::frm_AvgReadings_2&>(d);
-            const QStringList readings = {"10.0012", "10.0034", "9.9987", "10.0001", "10.0025"};
+            // Readings at the step's three places, as its cell takes them.
+            const QStringList readings = {"10.002", "10.004", "9.997", "10.001", "10.005"};
             for (const QString& r : readings) {
                 dlg.nb_Reading->selectAll();
                 QTest::keyClicks(dlg.nb_Reading, r);

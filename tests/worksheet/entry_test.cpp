@@ -2316,3 +2316,142 @@ TEST_F(EntryTest, ACheckAndTheActualColumnShowInTheUsersLanguage) {
     w.reset();
     tsl::test::switchTo(tsl::test::kLanguages[0]);
 }
+
+// ---- digits a reading cannot hold ----------------------------------------------
+
+// In Spanish, `1,000000000000003` typed into a reading of a 15-place step:
+// the cell takes the ten characters a reading holds and refuses the rest
+// with its rule, and what it keeps is what is judged and stored, padded
+// with zeros to the step's places and never changed. The editor opened on
+// the padded reading (F2) refuses a further digit; the averaging box takes
+// a reading as the cell does.
+TEST_F(EntryTest, ADigitPastWhatAReadingHoldsIsRefusedNeverChanged) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    load({step(1, "1", "V", "0.999999999999000", "1.000000000001000", 15)});
+    click(0, 19);
+    keys("1,000000000000003");
+    EXPECT_EQ(shown(), "1,00000000");
+    EXPECT_TRUE(test::noteBeside(editor()));
+    // The note names the reading's ten characters and the places that fit.
+    EXPECT_TRUE(test::noteText().contains("at most 10 characters")) << test::noteText().toStdString();
+    EXPECT_TRUE(test::noteText().endsWith("At most 8 of this step's 15 decimal places fit: the places not typed count "
+                                          "as zeros."))
+        << test::noteText().toStdString();
+    enter();
+    EXPECT_EQ(ws().cellText(0, 19), "1,000000000000000");
+    EXPECT_EQ(ws().mark(0, 19), "pass");
+
+    click(0, 19);
+    QTest::keyClick(units(), Qt::Key_F2);
+    ASSERT_TRUE(editor());
+    editor()->end(false);
+    keys("3");
+    EXPECT_EQ(shown(), "1,000000000000000");
+    EXPECT_TRUE(test::noteBeside(editor()));
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ws().cellText(0, 19), "1,000000000000000");
+
+    // The averaging box starts with the actual at the step's places, more
+    // than a reading holds: listed as it is, it is said, not dropped.
+    QStringList listed;
+    prompter.onDialog([&](QDialog& d) {
+        auto& dlg = static_cast<frm_AvgReadings_2&>(d);
+        platform::MaskedEdit* box = dlg.nb_Reading;
+        QApplication::setActiveWindow(&dlg);
+        box->setFocus();
+        EXPECT_EQ(box->text(), "1,000000000000000");
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(dlg.Reading_Grid->rowCount(), 0);
+        EXPECT_TRUE(test::noteBeside(box));
+        box->selectAll();
+        QTest::keyClicks(box, "1,000000000000003");
+        EXPECT_EQ(box->text(), "1,00000000");
+        QTest::keyClick(box, Qt::Key_Return);
+        box->selectAll();
+        QTest::keyClicks(box, "0,99999999");
+        QTest::keyClick(box, Qt::Key_Return);
+        listed = dlg.readings();
+        dlg.OKButton->click();
+        return dlg.result();
+    });
+    w->Grid->setCurrentCell(0, 19);
+    prompter.answer(platform::MsgAnswer::Yes);   // the typed reading is overwritten
+    w->Commands->Pop_Average();
+    EXPECT_EQ(listed, (QStringList{"1,00000000", "0,99999999"}));
+    EXPECT_EQ(ws().cellText(0, 19), "0,999999995000000");
+    EXPECT_EQ(ws().mark(0, 19), "fail");
+}
+
+// The averaging box takes a reading's places as its cell does: a digit past
+// them is held, marked, with the cell's note, and no reading is listed until
+// it is mended.
+TEST_F(EntryTest, TheAveragingBoxHoldsADigitPastTheStepsPlaces) {
+    load({step(1, "10", "V", "9.9", "10.1", 2)});
+    w->Grid->setCurrentCell(0, 19);
+    QStringList listed;
+    prompter.onDialog([&](QDialog& d) {
+        auto& dlg = static_cast<frm_AvgReadings_2&>(d);
+        platform::MaskedEdit* box = dlg.nb_Reading;
+        QApplication::setActiveWindow(&dlg);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, "10.013");
+        EXPECT_EQ(box->text(), "10.013");
+        EXPECT_TRUE(platform::holdsOtherDecimalSign(box));
+        EXPECT_TRUE(test::noteText().startsWith(placesRule(Decimals::upTo(2))));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(dlg.Reading_Grid->rowCount(), 0);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClick(box, Qt::Key_Return);
+        box->selectAll();
+        QTest::keyClicks(box, "10.02");
+        QTest::keyClick(box, Qt::Key_Return);
+        listed = dlg.readings();
+        dlg.OKButton->click();
+        return dlg.result();
+    });
+    w->Commands->Pop_Average();
+    EXPECT_EQ(listed, (QStringList{"10.01", "10.02"}));
+    EXPECT_EQ(ws().cellText(0, 19), "10.015");
+}
+
+// The Set Actual box of a step whose nominal is 0 shows its units digit as
+// the label above it does (0,0, never ,0); an actual set on a 15-place step
+// shifts its limits exactly.
+TEST_F(EntryTest, SetActualShowsAUnitsDigitAndShiftsFifteenPlacesExactly) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    load({step(1, "0.0", "V", "-0.5", "0.5", 1),
+          step(1, "1", "V", "0.999999999999000", "1.000000000001000", 15)});
+    w->Grid->setCurrentCell(0, WsCol::TestValue);
+    prompter.onDialog([](QDialog& d) {
+        auto& dlg = static_cast<frm_SetActual&>(d);
+        EXPECT_EQ(dlg.lbl_NominalValue->text(), "0,0");
+        EXPECT_EQ(dlg.nb_StdValue->text(), "0,0");
+        dlg.CancelButton_Click();
+        return dlg.result();
+    });
+    w->Commands->mnu_SetActual_Click();
+
+    w->Grid->setCurrentCell(1, WsCol::TestValue);
+    prompter.onDialog([](QDialog& d) {
+        auto& dlg = static_cast<frm_SetActual&>(d);
+        QApplication::setActiveWindow(&dlg);
+        dlg.nb_StdValue->setFocus();
+        dlg.nb_StdValue->selectAll();
+        QTest::keyClicks(dlg.nb_StdValue, "1,0000001");
+        QTest::keyClick(dlg.nb_StdValue, Qt::Key_Return);
+        return dlg.result();
+    });
+    w->Commands->mnu_SetActual_Click();
+    EXPECT_EQ(ws().cellText(1, WsCol::TestValue), "@1,000000100000000 V");
+    EXPECT_EQ(ws().cellText(1, WsCol::Limits), "1,000000099999000        1,000000100001000");
+    click(1, 19);
+    keys("1,0000001");
+    enter();
+    EXPECT_EQ(ws().mark(1, 19), "pass");
+    click(1, 21);
+    keys("1,00000011");
+    enter();
+    EXPECT_EQ(ws().mark(1, 21), "fail");
+}

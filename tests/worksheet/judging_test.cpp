@@ -436,11 +436,30 @@ TEST_F(WorksheetTest, BlankReadingsAreNoReadingsInAnyCount) {
 }
 
 TEST_F(WorksheetTest, MarginalUsesTheAdjustmentThreshold) {
-    core::globals().AdjustmentThreshold = 0.85;
+    core::globals().AdjustmentThreshold = *platform::Decimal::read(QStringLiteral("0.85"));
     load({step(1, "10", "9", "11"), step(1, "10", "9", "11")});
     enter(0, "10.8");
     enter(1, "10.9");
     EXPECT_EQ(ws.TotalMarginal(ws.FirstUUTCol), 1);
+}
+
+// A share of the tolerance is compared exactly: on a step of many places a
+// reading a digit past 70 % of it is marginal, one on 70 % is not, whatever
+// single precision made of them (both read 0.7 there).
+TEST_F(WorksheetTest, AMarginalShareIsJudgedOnItsExactValue) {
+    load({step(1, "1", "0.99999999", "1.00000001", "8"), step(1, "1", "0.99999999", "1.00000001", "8"),
+          step(1, "1", "0.99999999", "1.00000001", "8")});
+    enter(0, "1.00000001");   // 100 % above: marginal
+    enter(1, "1.00000000");   // none
+    enter(2, "0.99999999");   // 100 % below: marginal
+    EXPECT_EQ(ws.TotalMarginal(BaseColumnCount), 2);
+    // (Readings set as a resumed calibration brings them, past the key's
+    // ten characters.)
+    load({step(1, "0", "-10", "10", "9")});
+    enter(0, "7.000000001");
+    EXPECT_EQ(ws.TotalMarginal(BaseColumnCount), 1) << "a share of 0.7000000001 is above 0.70";
+    enter(0, "7.000000000");
+    EXPECT_EQ(ws.TotalMarginal(BaseColumnCount), 0) << "a share of exactly 0.7 is not";
 }
 
 // --------------------------------------------------------------------------

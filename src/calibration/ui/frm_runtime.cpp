@@ -743,6 +743,8 @@ void frm_RunTime::TabStrip1_Click(int index) {
                     if (!refusedDatasheet_.isEmpty())
                         platform::prompter().message(unapprovedDatasheetMessage(std::exchange(refusedDatasheet_, {})),
                                                      this);
+                    else if (ws.LoadRefusal)
+                        platform::prompter().message(*std::exchange(ws.LoadRefusal, std::nullopt), this);
                     return;
                 }
                 afterDatasheetLoaded();

@@ -236,6 +236,10 @@ void frm_Save_DS::Form_Load() {
         }
         const QString type = intervalTypeEntry(header_.IntervalType);
         if (!type.isEmpty()) LB_Int_Type->setCurrentText(type);
+        // A type the list does not offer (stored by another program) is
+        // not taken for "M": no type is chosen, and Save names it until
+        // one is.
+        else if (!header_.IntervalType.trimmed().isEmpty()) LB_Int_Type->setCurrentIndex(-1);
         setWhole(tbPic_1, NameBox, ds::shownName(header_.DatasheetName));
         setWhole(tbPic_1, MfrBox, header_.Manufacturer);
         setWhole(tbPic_1, ModelBox, header_.Model);
@@ -409,6 +413,18 @@ void frm_Save_DS::cmd_Save_Click() {
                             : check.focus == SaveFieldsCheck::Box::Model      ? ModelBox
                                                                               : NameBox;
             tbPic_1[box]->setFocus();
+            return;
+        }
+        if (LB_Int_Type->currentIndex() < 0) {
+            platform::MessageRequest r;
+            r.text = core::Translate(QStringLiteral("The datasheet's interval type %1 is none of D, W, M and U: "
+                                                    "choose one."))
+                         .arg(QLatin1Char('"') + header_.IntervalType + QLatin1Char('"'));
+            r.title = core::Translate(QStringLiteral("Notice"));
+            r.icon = platform::MsgIcon::Exclamation;
+            r.buttons = platform::MsgButtons::OK;
+            platform::prompter().message(r, this);
+            LB_Int_Type->setFocus();
             return;
         }
         ds::DS_InfoType h = header_;

@@ -143,6 +143,8 @@ std::optional<double> MaskedEdit::value() const {
 
 void MaskedEdit::setValue(double v) { setText(formatWithMask(v, displayFormat_, decimalPoint_)); }
 
+void MaskedEdit::setValue(const Decimal& v) { setText(formatWithMask(v, displayFormat_, decimalPoint_)); }
+
 void MaskedEdit::reformat() {
     if (const auto v = value()) setValue(*v);
 }

@@ -41,6 +41,7 @@ public:
     std::optional<double> value() const;
     // Shows a value with the display mask.
     void setValue(double v);
+    void setValue(const Decimal& v);
     // Re-shows the current value with the display mask.
     void reformat();
     // Selects the whole text, so that typing replaces it.

@@ -46,7 +46,7 @@ platform::MsgAnswer askQuestion(const QString& text, QWidget* parent) {
 } // namespace
 
 frm_AvgReadings_2::frm_AvgReadings_2(const AverageRequest& request, QWidget* parent)
-    : QDialog(parent), wholeNumbers_(request.wholeNumbers) {
+    : QDialog(parent), decimals_(request.decimals) {
     setObjectName(QStringLiteral("frm_AvgReadings_2"));
     setWindowTitle(wsTranslate(QStringLiteral("Average readings...")));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -104,15 +104,16 @@ frm_AvgReadings_2::frm_AvgReadings_2(const AverageRequest& request, QWidget* par
 
     nb_Reading->installEventFilter(this);
     // The box takes what a reading cell of the step takes, not what its mask
-    // shows: a reading of ten characters, with any decimals. Its own guard
+    // shows: a reading of ten characters, with the step's decimals (a digit
+    // past them is held, marked, as the cell holds it). Its own guard
     // of a "." typed where the readings take "," (or the other way round)
     // reads the reading so, and holds the sign, marked, until it is mended:
     // no reading joins its digits.
     nb_Reading->setKeyRule([this](QChar key, const QString& text, int start, int length) {
-        return numberKey(key, text, start, length, ds(), Decimals::whole(wholeNumbers_)) == KeyVerdict::Accept;
+        return numberKey(key, text, start, length, ds(), decimals_) == KeyVerdict::Accept;
     });
     nb_Reading->setLimits(lbl_Reading->text(), -1, 0,
-                          numberRule(NumberField::Reading, ds(), Decimals::whole(wholeNumbers_)));
+                          numberRule(NumberField::Reading, ds(), decimals_));
     platform::signGuardFirst(nb_Reading);
     connect(cmd_Enter, &QToolButton::clicked, this, &frm_AvgReadings_2::AppendValue);
     connect(cmd_ClearCurrent, &QToolButton::clicked, this, &frm_AvgReadings_2::cmd_ClearCurrent_Click);
@@ -176,7 +177,7 @@ bool frm_AvgReadings_2::readingKey(QKeyEvent* ke) {
     const QString text = nb_Reading->text();
     const int start = nb_Reading->hasSelectedText() ? nb_Reading->selectionStart() : nb_Reading->cursorPosition();
     const int length = nb_Reading->hasSelectedText() ? int(nb_Reading->selectedText().size()) : 0;
-    switch (numberKey(t.at(0), text, start, length, ds(), Decimals::whole(wholeNumbers_))) {
+    switch (numberKey(t.at(0), text, start, length, ds(), decimals_)) {
     case KeyVerdict::Accept:
         // Put in here: the box's own mask would allow fewer decimals than
         // the cell.
@@ -186,8 +187,12 @@ bool frm_AvgReadings_2::readingKey(QKeyEvent* ke) {
         // No key vanishes without a word: one the box does not take is said
         // as one beyond its length is.
     case KeyVerdict::TooLong:
+        sayRefusal(numberRule(NumberField::Reading, ds(), decimals_));
+        break;
     case KeyVerdict::TooManyPlaces:
-        sayRefusal(numberRule(NumberField::Reading, ds(), Decimals::whole(wholeNumbers_)));
+        // Held, marked, as the reading cell holds it: refused and gone, the
+        // reading listed would be one the technician did not type.
+        platform::holdRefusedKey(nb_Reading, t.left(1), placesRule(decimals_));
         break;
     case KeyVerdict::LeadingMinus: {
         // Over the reading selected after the last one went in, the sign
@@ -209,7 +214,7 @@ void frm_AvgReadings_2::insertReading(const QString& inserted, int at) {
         length = nb_Reading->hasSelectedText() ? int(nb_Reading->selectedText().size()) : 0;
     }
     const Insertion r = insertText(EntryKind::Number, nb_Reading->text(), start, length, inserted, ds(),
-                                   Decimals::whole(wholeNumbers_));
+                                   decimals_);
     if (r.accepted) {
         nb_Reading->setText(r.text);
         nb_Reading->setCursorPosition(r.caret);
@@ -238,7 +243,17 @@ void frm_AvgReadings_2::recompute() {
 
 void frm_AvgReadings_2::AppendValue() {
     try {
-        if (isNumberEntry(nb_Reading->text().trimmed(), ds(), Decimals::whole(wholeNumbers_)) && nb_Reading->value()) {
+        const QString typed = nb_Reading->text().trimmed();
+        if (platform::holdsOtherDecimalSign(nb_Reading)) {
+            platform::sayOtherDecimalSign(nb_Reading);
+        } else if (!typed.isEmpty() && !isNumberEntry(typed, ds(), decimals_)) {
+            // A text that is no reading of the step (the box's start, the
+            // actual at more places than a reading holds) is said, not
+            // dropped without a word.
+            sayRefusal(isNumberEntry(typed, ds(), Decimals::whole(decimals_.wholeNumbers()))
+                           ? placesRule(decimals_)
+                           : numberRule(NumberField::Reading, ds(), decimals_));
+        } else if (isNumberEntry(typed, ds(), decimals_) && nb_Reading->value()) {
             const int r = Reading_Grid->rowCount();
             Reading_Grid->insertRow(r);
             auto* num = new QTableWidgetItem(QString::number(r + 1));
@@ -369,7 +384,7 @@ void WorksheetCommands::Pop_Average() {
         // locale it would otherwise lose its decimals in the mask and value.
         const QString actual = core::storedNumberText(w.cellText(row, WsCol::Actual).trimmed(), ds());
         const AverageRequest request{averagingMask(actual, w.cellText(row, WsCol::Res)), storedValue(actual),
-                                     wholeNumbers(row)};
+                                     cellDecimals(row, 1)};
 
         frm_AvgReadings_2 dlg(request, parentWindow());
         platform::prompter().exec(dlg);

@@ -295,12 +295,18 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
             // (no editor) takes no key at all.
             if (!editor) break;
             [[fallthrough]];
-        case KeyVerdict::TooLong:
+        case KeyVerdict::TooLong: {
             swallow = true;
-            sayAtCell(editor, row, col,
-                      numberRule(split == 0 ? NumberField::Actual : NumberField::Reading,
-                                 core::globals().DecimalSymbol, cellDecimals(row, split)));
+            QString rule = numberRule(split == 0 ? NumberField::Actual : NumberField::Reading,
+                                      core::globals().DecimalSymbol, cellDecimals(row, split));
+            // A step of more places than the characters leave: the note says
+            // how many fit.
+            if (const QString more = placesPastLengthRule(text, core::globals().DecimalSymbol, cellDecimals(row, split));
+                !more.isEmpty())
+                rule += QLatin1Char(' ') + more;
+            sayAtCell(editor, row, col, rule);
             break;
+        }
         case KeyVerdict::TooManyPlaces:
             // The digit stays in the cell, marked, and the entry does not end
             // until it is mended: refused and gone, Return would store and
@@ -403,10 +409,6 @@ void WorksheetCommands::readingsUnderWay(int col) {
     // 7. Readings are under way: no going back to the set-up.
     setEnabled(controls().TabStrip1, false);
     if (col != WsCol::Actual) ws().UnsavedReadings = true;
-}
-
-bool WorksheetCommands::wholeNumbers(int row) {
-    return ws().cellText(row, WsCol::Res) == QLatin1String("0");
 }
 
 Decimals WorksheetCommands::cellDecimals(int row, int split) {

@@ -66,7 +66,7 @@ private:
     QString average_;
     QString stdDev_;
     bool closingByCode_ = false;
-    bool wholeNumbers_ = false;
+    Decimals decimals_;
 };
 
 } // namespace tsl::ws

@@ -107,7 +107,7 @@ frm_SetActual::frm_SetActual(const ActualRequest& request, QWidget* parent) : QD
     // places stays, marked, until it is mended, rather than leaving a cut
     // actual for OK to take.
     nb_StdValue->setHoldDigitsPastPlaces(true);
-    nb_StdValue->setValue(double(float(storedValue(request_.Nominal))));
+    nb_StdValue->setValue(storedValue(request_.Nominal));
     nb_StdValue->installEventFilter(this);
 
     connect(OKButton, &QPushButton::clicked, this, &frm_SetActual::OKButton_Click);
@@ -143,8 +143,14 @@ void frm_SetActual::OKButton_Click() {
             platform::sayOtherDecimalSign(nb_StdValue);
             return;
         }
-        answer_ = ActualAnswer{nb_StdValue->text(),
-                               actualOffset(nb_StdValue->value().value_or(0.0), request_.Nominal)};
+        // The offset of the actual as the box shows it, exactly.
+        const QString typed = nb_StdValue->text().trimmed();
+        QString plain = typed;
+        if (!nb_StdValue->thousandsSeparator().isNull() && nb_StdValue->thousandsSeparator() != nb_StdValue->decimalPoint())
+            plain.remove(nb_StdValue->thousandsSeparator());
+        const platform::Decimal actual =
+            platform::Decimal::read(plain, nb_StdValue->decimalPoint()).value_or(platform::Decimal());
+        answer_ = ActualAnswer{nb_StdValue->text(), actualOffset(actual, request_.Nominal)};
         accept();
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_SetActual.OKButton_Click"));
@@ -189,14 +195,15 @@ QString WorksheetCommands::stepFormat(int row) const {
                          w.cellText(row, WsCol::LowLimit), w.cellText(row, WsCol::HighLimit)});
 }
 
-void WorksheetCommands::Actual_Value_Set(int row, float offset) {
+void WorksheetCommands::Actual_Value_Set(int row, const platform::Decimal& offset) {
     try {
         Worksheet& w = ws();
         const QChar point = ds().isEmpty() ? QLatin1Char('.') : ds().at(0);
-        const double actual = readJudgedNumber(w.cellText(row, WsCol::Actual).trimmed()).value_or(0.0);
+        const platform::Decimal actual =
+            readJudgedNumber(w.cellText(row, WsCol::Actual).trimmed()).value_or(platform::Decimal());
         const ShiftedStep shown =
             shiftedStep(w.rowType(row), actual, w.cellText(row, WsCol::Tunits), w.cellText(row, WsCol::LowLimit),
-                        w.cellText(row, WsCol::HighLimit), double(offset), stepFormat(row), point);
+                        w.cellText(row, WsCol::HighLimit), offset, stepFormat(row), point);
         w.setCellText(row, WsCol::TestValue, shown.testValue);
         if (!shown.limits.isEmpty()) w.setCellText(row, WsCol::Limits, shown.limits);
         w.column(WsCol::Limits).centredText = true;
@@ -446,7 +453,7 @@ void WorksheetCommands::Toggle_Actual_Column() {
                 else w.setCellText(r, WsCol::Actual, a.trimmed().isEmpty() ? nominal : a);
                 continue;
             }
-            Actual_Value_Set(r, actualOffset(readJudgedNumber(a.trimmed()).value_or(0.0), nominal));
+            Actual_Value_Set(r, actualOffset(readJudgedNumber(a.trimmed()).value_or(platform::Decimal()), nominal));
         }
         Q_EMIT w.columnsChanged();
         showSetActualPicture(QStringLiteral("Actual_Open"));

@@ -8,6 +8,7 @@
 //
 // One WorksheetCommands is attached to each WorksheetGrid; the commands
 // reach the window's buttons through the grid's buttons().
+#include "platform/decimal.h"
 #include "worksheet/entry_rules.h"
 #include "worksheet/ui/worksheet_grid.h"
 
@@ -30,17 +31,18 @@ struct ActualRequest {
     QString Resolution;
 };
 struct ActualAnswer {
-    QString Actual;       // as typed, with the user's decimal symbol
-    float Offset = 0;     // actual minus nominal
+    QString Actual;               // as typed, with the user's decimal symbol
+    platform::Decimal Offset;     // actual minus nominal, exactly
 };
 
 // The averaging dialog is given the mask of its reading box and the value it
 // starts with, and answers the count, mean and standard deviation.
 struct AverageRequest {
     QString mask;
-    double value = 0;
-    // The step takes whole numbers only (its resolution is "0").
-    bool wholeNumbers = false;
+    platform::Decimal value;
+    // The decimals a reading of the step takes (none: a whole number),
+    // as its cell takes them.
+    Decimals decimals = Decimals::any();
 };
 struct AverageAnswer {
     int ReadingCount = 0;
@@ -111,7 +113,7 @@ public:
     // The number format of a step's actual value and shifted limits.
     QString stepFormat(int row) const;
     // Shows a step's actual value with the limits shifted by `offset`.
-    void Actual_Value_Set(int row, float offset);
+    void Actual_Value_Set(int row, const platform::Decimal& offset);
     void Actual_Value_Clear(int row);
     // Empties the reading cells of one step (text, mark, note, count).
     void emptyStepReadings(int row);
@@ -159,8 +161,6 @@ private:
     void sayAtCell(QLineEdit* editor, int row, int col, const QString& text);
     // Step 7 of a key: the set-up can no longer be reached, readings are unsaved.
     void readingsUnderWay(int col);
-    // A step whose resolution is "0" takes whole numbers only.
-    bool wholeNumbers(int row);
     // The decimals a number typed into a cell of the row takes: a reading
     // no more than its step's resolution, the actual value those of the
     // Set Actual box (actualPlaces).

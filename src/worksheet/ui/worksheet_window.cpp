@@ -119,7 +119,11 @@ WorksheetWindow::WorksheetWindow(QWidget* parent) : QWidget(parent) {
 
 bool WorksheetWindow::showDatasheet(const QString& datasheetId, const QString& datasheetName,
                                     const QStringList& assetNumbers) {
-    if (!Grid->Load_Datasheet(datasheetId, datasheetName, int(assetNumbers.size()))) return false;
+    if (!Grid->Load_Datasheet(datasheetId, datasheetName, int(assetNumbers.size()))) {
+        if (Grid->worksheet().LoadRefusal)
+            platform::prompter().message(*std::exchange(Grid->worksheet().LoadRefusal, std::nullopt), this);
+        return false;
+    }
     Grid->Add_UUT_Columns(assetNumbers);
     Grid->Position_Asset_Labels();
     Grid->setCurrentSplit(1);
