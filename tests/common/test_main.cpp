@@ -1,5 +1,7 @@
 // Test entry point: an offscreen QApplication so that window tests can run
 // without a display, then GoogleTest.
+#include "platform/prompter.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QSettings>
@@ -38,5 +40,11 @@ int main(int argc, char** argv) {
     QTemporaryDir configDir;
     qputenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
+    // A question, dialog or file chooser opened inside a grid's commit (a
+    // delegate's setModelData, a model's setData, a cell editor's event
+    // filter) fails the test that reached it, whichever test that is.
+    tsl::platform::setAskedInsideCommitHandler([](const QString& what) {
+        ADD_FAILURE() << "asked inside a cell's commit: " << what.toStdString();
+    });
     return RUN_ALL_TESTS();
 }

@@ -293,6 +293,9 @@ TEST_F(DesignerWindow, AZeroTurIsRefusedAndZeroPointZeroTaken) {
     ASSERT_TRUE(e);
     QTest::keyClick(e, '0');
     QTest::keyClick(e, Qt::Key_Tab);
+    // Said once the editor's key has been handled.
+    EXPECT_TRUE(prompter->messages.empty());
+    QCoreApplication::processEvents();
     ASSERT_EQ(prompter->messages.size(), 1u);
     EXPECT_EQ(prompter->messages[0].text, "A TUR cannot be set to Zero");
     EXPECT_EQ(prompter->messages[0].title, "Warning...");
@@ -325,6 +328,9 @@ TEST_F(DesignerWindow, ANewResolutionReformatsTheStep) {
     QTest::keyClick(e, '7');
     prompter->answer(MsgAnswer::No);
     QTest::keyClick(e, Qt::Key_Tab);
+    // Asked once the editor's key has been handled.
+    EXPECT_TRUE(prompter->messages.empty());
+    QCoreApplication::processEvents();
     ASSERT_EQ(prompter->messages.size(), 1u);
     EXPECT_EQ(prompter->messages[0].text, "Do you really want 7 decimal places?");
     EXPECT_EQ(currentColumn(), Col::Resolution);
@@ -334,6 +340,7 @@ TEST_F(DesignerWindow, ANewResolutionReformatsTheStep) {
     QTest::keyClick(e, '7');
     prompter->answer(MsgAnswer::Yes);
     QTest::keyClick(e, Qt::Key_Tab);
+    QCoreApplication::processEvents();
     EXPECT_EQ(cell(0, Col::Resolution), "7");
     EXPECT_EQ(currentColumn(), Col::TUR);
 }
@@ -358,6 +365,7 @@ TEST_F(DesignerWindow, AResolutionAboveFifteenPlacesIsRefusedWithItsRule) {
     EXPECT_EQ(e->text(), "15");
     prompter->answer(MsgAnswer::Yes);
     QTest::keyClick(e, Qt::Key_Tab);
+    QCoreApplication::processEvents();
     ASSERT_EQ(prompter->messages.size(), 1u);
     EXPECT_EQ(prompter->messages[0].text, "Do you really want 15 decimal places?");
     EXPECT_EQ(cell(0, Col::Resolution), "15");
@@ -425,6 +433,7 @@ TEST_F(DesignerWindow, NoToManyDecimalPlacesLeavesTheStepAsItWas) {
         const QString typed = e->text();
         prompter->answer(MsgAnswer::No);
         QTest::keyClick(e, Qt::Key_Tab);
+        QCoreApplication::processEvents();
         ASSERT_EQ(prompter->messages.size(), 1u);
         EXPECT_EQ(prompter->messages[0].text, "Do you really want " + typed + " decimal places?");
         EXPECT_EQ(currentColumn(), Col::Resolution);
@@ -1429,3 +1438,89 @@ TEST_F(DesignerWindow, TheInstructionKindsEndBeforeThePreviewButtonInEveryLangua
 
 } // namespace
 
+
+namespace {
+
+// ---- entering a cell --------------------------------------------------------
+
+// One rule for the grid's cells: reached by Return, Tab, an arrow or a
+// click, a cell is typed over; F2, a double-click, or a second click on the
+// current cell (whose first click opened it) edit its text, the caret after
+// it. Walked in French: 3 typed in Low Limit, Return, 5 typed in High Limit
+// made the limit 45.
+TEST_F(DesignerWindow, KeysReplaceACellReachedAndAddToOneOpenedToEdit) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    enum class Enter { Return, Tab, Arrow, Click, F2, DoubleClick, ClickTwice };
+    const struct {
+        Enter enter;
+        const char* high;   // High Limit after 5 is typed
+    } cases[] = {
+        {Enter::Return, "5"}, {Enter::Tab, "5"},          {Enter::Arrow, "5"},      {Enter::Click, "5"},
+        {Enter::F2, "45"},    {Enter::DoubleClick, "45"}, {Enter::ClickTwice, "45"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.enter));
+        rows({{"", 1, "4", "V", "", "4", "0"}, {"", 1, "4", "V", "", "4", "0"}});
+        const auto cellCentre = [&](int row, int col) {
+            return w->Grid->visualRect(w->Grid->model()->index(row, col)).center();
+        };
+        switch (c.enter) {
+        case Enter::Return:
+        case Enter::Tab: {
+            CellEditor* e = edit(0, Col::LowLimit);
+            ASSERT_TRUE(e);
+            QTest::keyClick(e, '3');
+            QTest::keyClick(e, c.enter == Enter::Return ? Qt::Key_Return : Qt::Key_Tab);
+            break;
+        }
+        case Enter::Arrow:
+            w->Grid->setCurrentCell(1, Col::HighLimit);
+            w->Grid->setFocus();
+            QTest::keyClick(w->Grid, Qt::Key_Up);
+            break;
+        case Enter::Click:
+            w->Grid->setCurrentCell(0, Col::TestDesc);
+            QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {}, cellCentre(0, Col::HighLimit));
+            break;
+        case Enter::F2:
+            w->Grid->setCurrentCell(0, Col::HighLimit);
+            w->Grid->setFocus();
+            QTest::keyClick(w->Grid, Qt::Key_F2);
+            break;
+        case Enter::DoubleClick:
+            w->Grid->setCurrentCell(0, Col::TestDesc);
+            QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {}, cellCentre(0, Col::HighLimit));
+            QTest::mouseDClick(w->Grid->viewport(), Qt::LeftButton, {}, cellCentre(0, Col::HighLimit));
+            break;
+        case Enter::ClickTwice:
+            // The first click on the current cell opens its editor at once;
+            // the second makes a double-click of it, which lands in the editor.
+            w->Grid->setCurrentCell(0, Col::HighLimit);
+            w->Grid->setFocus();
+            QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {}, cellCentre(0, Col::HighLimit));
+            ASSERT_TRUE(w->Grid->openEditor());
+            QTest::mouseDClick(w->Grid->openEditor(), Qt::LeftButton, {},
+                               w->Grid->openEditor()->rect().center() - QPoint(w->Grid->openEditor()->width() / 4, 0));
+            break;
+        }
+        ASSERT_EQ(w->Grid->currentRow(), 0);
+        ASSERT_EQ(currentColumn(), Col::HighLimit);
+        // The row written again meanwhile (its other cells reformatted, say)
+        // puts the cell's text into its open editor anew, the caret after it:
+        // the rule holds all the same.
+        if (w->Grid->openEditor() && c.enter == Enter::Return)
+            Q_EMIT w->Grid->model()->dataChanged(w->Grid->model()->index(0, 0),
+                                                 w->Grid->model()->index(0, Col::Uncertainty));
+        QWidget* to = w->Grid->openEditor() ? static_cast<QWidget*>(w->Grid->openEditor()) : w->Grid;
+        QTest::keyClick(to, '5');
+        ASSERT_TRUE(w->Grid->openEditor());
+        EXPECT_EQ(w->Grid->openEditor()->text(), c.high);
+        QTest::keyClick(w->Grid->openEditor(), Qt::Key_Tab);
+        EXPECT_EQ(cell(0, Col::HighLimit), c.high);
+        EXPECT_EQ(w->designer().steps().text(0, Col::HighLimit), c.high);
+        if (c.enter == Enter::Return || c.enter == Enter::Tab) EXPECT_EQ(cell(0, Col::LowLimit), "3");
+        EXPECT_TRUE(prompter->messages.empty());
+    }
+}
+
+} // namespace

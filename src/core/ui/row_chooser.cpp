@@ -400,6 +400,9 @@ void frmGrid_Selection::Grid_HeadClick(int column) {
 
 bool frmGrid_Selection::eventFilter(QObject* o, QEvent* e) {
     if (o == grid_ && e->type() == QEvent::KeyPress) {
+        // What the grid's keys set off says its failures once they have
+        // been handled.
+        const platform::CellCommit commit;
         auto* k = static_cast<QKeyEvent*>(e);
         const bool ctrl = k->modifiers() & Qt::ControlModifier;
         switch (k->key()) {

@@ -1,6 +1,8 @@
 #include "library/ui/batch_grid.h"
 
 #include "library/batch_rows.h"
+#include "platform/prompter.h"
+#include "platform/ui/cell_entry.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -128,7 +130,13 @@ void BatchGrid::rebuildColumns() {
     for (int c = 0; c < rows_->columnCount(); ++c) {
         auto* cell = new QLineEdit(filterBar_);
         cell->setObjectName(QStringLiteral("FilterCell%1").arg(c));
-        connect(cell, &QLineEdit::textEdited, this, [this, c] { Q_EMIT filterEdited(c); });
+        // Each key typed filters the rows: what that says waits for the key.
+        connect(cell, &QLineEdit::textEdited, this, [this, c] {
+            const platform::CellCommit commit;
+            Q_EMIT filterEdited(c);
+        });
+        // Entered by Tab or a click it is typed over; F2 edits its text.
+        platform::enterBoxByTheRule(cell);
         cells_ << cell;
     }
     filterBar_->setFixedHeight(cells_.isEmpty() ? 0 : cells_.first()->sizeHint().height());

@@ -12,6 +12,7 @@
 #include "library/ui/window_parts.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
+#include "platform/ui/cell_entry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -126,6 +127,8 @@ frm_ApproveDS::frm_ApproveDS(QWidget* parent) : QDialog(parent) {
                        QAbstractItemView::AnyKeyPressed);
     t->verticalHeader()->setDefaultSectionSize(2 * (t->fontMetrics().height() + 6));
     t->setItemDelegate(new LimitedCellDelegate(rows_, t));
+    // A key typed on a cell replaces its text; F2 and a double-click edit it.
+    platform::editCellsByTheRule(t);
     auto* notes = new NotesButtonDelegate(t);
     t->setItemDelegateForColumn(ApprovalCol::ApprovalNotes, notes);
 

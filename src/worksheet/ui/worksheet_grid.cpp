@@ -1,5 +1,6 @@
 #include "worksheet/ui/worksheet_grid.h"
 
+#include "platform/ui/cell_entry.h"
 #include "platform/ui/entry_box.h"
 
 #include "core/errors.h"
@@ -142,6 +143,7 @@ void WorksheetDelegate::destroyEditor(QWidget* editor, const QModelIndex& index)
 
 void WorksheetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
     if (platform::holdsOtherDecimalSign(editor)) return;
+    const platform::CellCommit commit;
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
@@ -150,6 +152,8 @@ void WorksheetDelegate::commitOpenEditor() {
 }
 
 bool WorksheetDelegate::eventFilter(QObject* object, QEvent* event) {
+    // Qt's commit of the cell (Return, Tab, the focus leaving) runs here.
+    const platform::CellCommit commit;
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && object == editor_) {
@@ -183,6 +187,8 @@ WorksheetGrid::WorksheetGrid(QWidget* parent) : QWidget(parent) {
         v->setSelectionBehavior(QAbstractItemView::SelectItems);
         v->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                            QAbstractItemView::EditKeyPressed);
+        // A key typed on a reading replaces it; F2 and a double-click edit it.
+        platform::editCellsByTheRule(v);
         v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         v->setWordWrap(true);
         v->setContextMenuPolicy(Qt::CustomContextMenu);
