@@ -1523,4 +1523,63 @@ TEST_F(DesignerWindow, KeysReplaceACellReachedAndAddToOneOpenedToEdit) {
     }
 }
 
+// ---- Tab ---------------------------------------------------------------------
+
+// Tab goes from cell to cell (the editor's entry written as it goes) and,
+// past the last cell, on to the window's next control, as it does from the
+// worksheet's last reading; Shift+Tab before the first cell to the previous
+// one. Return in the last cell (Uncertainty) writes it and stays.
+TEST_F(DesignerWindow, TabLeavesTheGridPastItsLastCellAndShiftTabBeforeItsFirst) {
+    rows({{"1", 1, "10", "V", "9", "11", "0"}, {"2", 1, "20", "V", "19", "21", "0"}});
+    const auto inGrid = [&] {
+        QWidget* f = QApplication::focusWidget();
+        return f && (f == w->Grid || w->Grid->isAncestorOf(f));
+    };
+    // In the middle Tab moves on in the grid.
+    CellEditor* e = edit(1, Col::TUR);
+    ASSERT_TRUE(e);
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_TRUE(inGrid());
+    EXPECT_EQ(currentColumn(), Col::Uncertainty);
+    // Return in the last cell writes it and stays.
+    ASSERT_TRUE(w->Grid->openEditor());
+    QTest::keyClicks(w->Grid->openEditor(), "0.1 V");
+    QTest::keyClick(w->Grid->openEditor(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cell(1, Col::Uncertainty), "0.1 V");
+    EXPECT_EQ(w->Grid->currentRow(), 1);
+    EXPECT_EQ(currentColumn(), Col::Uncertainty);
+    EXPECT_TRUE(inGrid());
+    // Tab from it, its editor open or not: out of the grid, the entry
+    // written, the cursor where it was.
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open);
+        w->Grid->setCurrentCell(1, Col::Uncertainty);
+        w->Grid->setFocus();
+        QWidget* from = w->Grid;
+        if (open) {
+            QTest::keyClick(w->Grid, Qt::Key_F2);
+            ASSERT_TRUE(w->Grid->openEditor());
+            QTest::keyClick(w->Grid->openEditor(), Qt::Key_Backspace);
+            from = w->Grid->openEditor();
+        }
+        QTest::keyClick(from, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(inGrid()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+        EXPECT_TRUE(QApplication::focusWidget() && w->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_FALSE(w->Grid->openEditor());
+        EXPECT_EQ(w->Grid->currentRow(), 1);
+        EXPECT_EQ(currentColumn(), Col::Uncertainty);
+        EXPECT_EQ(cell(1, Col::Uncertainty), "0.1 ");
+    }
+    // Shift+Tab before the first cell goes back out of the grid.
+    w->Grid->setCurrentCell(0, Col::TestStep);
+    w->Grid->setFocus();
+    QTest::keyClick(w->Grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_FALSE(inGrid());
+    EXPECT_EQ(w->Grid->currentRow(), 0);
+    EXPECT_EQ(currentColumn(), Col::TestStep);
+    EXPECT_TRUE(prompter->messages.empty());
+}
+
 } // namespace

@@ -103,6 +103,9 @@ frmGrid_Selection::frmGrid_Selection(const ChooserRequest& request, QWidget* par
     model_ = new ChooserModel(this);
     grid_->setModel(model_);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are chosen, no cell is typed into: Tab goes on to the window's
+    // next control, the arrows move in the list.
+    grid_->setTabKeyNavigation(false);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setSortingEnabled(false);

@@ -300,7 +300,7 @@ bool StepDelegate::eventFilter(QObject* object, QEvent* event) {
 // ---------------------------------------------------------------------------
 // Grid
 
-StepGrid::StepGrid(Designer& designer, QWidget* parent) : QTableView(parent), d_(designer) {
+StepGrid::StepGrid(Designer& designer, QWidget* parent) : platform::CellGrid(parent), d_(designer) {
     setObjectName(QStringLiteral("Grid"));
     model_ = new StepModel(designer, this);
     delegate_ = new StepDelegate(this);

@@ -3,6 +3,7 @@
 #include "library/batch_rows.h"
 #include "platform/prompter.h"
 #include "platform/ui/cell_entry.h"
+#include "platform/ui/grid_focus.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -82,7 +83,9 @@ BatchGrid::BatchGrid(BatchRows* rows, QWidget* parent) : QWidget(parent), rows_(
     filterBar_->setObjectName(QStringLiteral("FilterBar"));
     filterBar_->setVisible(false);
     v->addWidget(filterBar_);
-    table_ = new QTableView(this);
+    // Tab goes from cell to cell of a list whose cells take typing, and on
+    // from its last; a list of rows passes Tab on (tabKeyNavigation off).
+    table_ = new platform::CellGrid(this);
     table_->setModel(rows_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSortingEnabled(false);
