@@ -60,6 +60,13 @@ public:
     std::function<void(QDialog&)> shown;
     int stuck = 0;
 
+    // Whether a message box or the error window is up.
+    static bool boxUp() {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        return box && box->isVisible() &&
+               (qobject_cast<QMessageBox*>(box) || box->objectName() == QLatin1String("frm_ErrMessage"));
+    }
+
     // Lets the event loop run until `done` holds or `ms` have passed.
     static bool waitFor(const std::function<bool()>& done, int ms = 5000) {
         QElapsedTimer clock;
@@ -86,8 +93,11 @@ private:
     }
 
     void poll() {
+        // A message box or the error window; not a window of the program's
+        // own that is modal (the designer).
         auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) return;
+        if (!qobject_cast<QMessageBox*>(box) && box->objectName() != QLatin1String("frm_ErrMessage")) return;
         if (box != current_) {
             current_ = box;
             clock_.start();

@@ -2,6 +2,7 @@
 // cell rules, keys and character filter, the test-type list, the Symbols
 // menu and the layout rules of columns and rows.
 #include "platform/ui/entry_box.h"
+#include "core/errors.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "dialog_check.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/error_window.h"
 #include "platform/ui/prompters.h"
 #include "text_entry.h"
+#include "modal_closer.h"
 #include "real_box.h"
 #include "worksheet/ws_text.h"
 
@@ -1580,6 +1582,119 @@ TEST_F(DesignerWindow, TabLeavesTheGridPastItsLastCellAndShiftTabBeforeItsFirst)
     EXPECT_EQ(w->Grid->currentRow(), 0);
     EXPECT_EQ(currentColumn(), Col::TestStep);
     EXPECT_TRUE(prompter->messages.empty());
+}
+
+// ---- what a cell's commit says ------------------------------------------------
+
+// Whatever the writing of a cell raises is shown in the real error window
+// once the cell is written and its editor closed, left each way; the
+// designer goes on with what was typed.
+TEST_F(DesignerWindow, AnErrorRaisedAsACellIsWrittenShowsAfterTheCommit) {
+    enum class EndBy { Return, Tab, ClickElsewhere };
+    int n = 0;
+    for (const EndBy end : {EndBy::Return, EndBy::Tab, EndBy::ClickElsewhere}) {
+        for (const test::CloseBy how : test::kEveryWayOut) {
+            SCOPED_TRACE(test::closeByName(how));
+            SCOPED_TRACE(int(end));
+            rows({{"", 1, "10", "V", "9", "11", "0"}, {"", 1, "20", "V", "19", "21", "0"}});
+            const QMetaObject::Connection raise =
+                QObject::connect(w->Grid->model(), &QAbstractItemModel::dataChanged, w.get(), [] {
+                    core::ReportError(QStringLiteral("Test.AfterTheCellIsWritten"), 5, QStringLiteral("raised"),
+                                      core::kOperationalError);
+                });
+            test::ModalCloser boxes(how);
+            bool editorOpenWhenShown = true;
+            QString cellWhenShown;
+            boxes.shown = [&](QDialog&) {
+                editorOpenWhenShown = w->Grid->openEditor() != nullptr;
+                cellWhenShown = w->designer().steps().text(0, Col::TestDesc);
+            };
+            const QString typed = QStringLiteral("DC volts %1").arg(++n);
+            w->Grid->setCurrentCell(0, Col::TestDesc);
+            w->Grid->setFocus();
+            for (const QChar ch : typed)
+                QTest::keyClick(w->Grid->openEditor() ? static_cast<QWidget*>(w->Grid->openEditor()) : w->Grid,
+                                ch.toLatin1());
+            CellEditor* e = w->Grid->openEditor();
+            ASSERT_TRUE(e);
+            switch (end) {
+            case EndBy::Return: QTest::keyClick(e, Qt::Key_Return); break;
+            case EndBy::Tab: QTest::keyClick(e, Qt::Key_Tab); break;
+            case EndBy::ClickElsewhere:
+                QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {},
+                                  w->Grid->visualRect(w->Grid->model()->index(1, Col::Units)).center());
+                break;
+            }
+            EXPECT_TRUE(boxes.texts.isEmpty());
+            ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
+            QObject::disconnect(raise);
+            EXPECT_EQ(boxes.stuck, 0);
+            ASSERT_GE(boxes.texts.size(), 1);
+            EXPECT_TRUE(boxes.texts[0].contains("Test.AfterTheCellIsWritten"));
+            EXPECT_EQ(cellWhenShown, typed);
+            if (end != EndBy::Return) EXPECT_FALSE(editorOpenWhenShown);
+            EXPECT_EQ(cell(0, Col::TestDesc), typed);
+            // The designer goes on: the next cell is typed into.
+            w->Grid->setCurrentCell(1, Col::TestDesc);
+            w->Grid->setFocus();
+            QTest::keyClick(w->Grid, 'Z');
+            ASSERT_TRUE(w->Grid->openEditor());
+            QTest::keyClick(w->Grid->openEditor(), Qt::Key_Tab);
+            EXPECT_EQ(cell(1, Col::TestDesc), "Z");
+            EXPECT_EQ(cell(0, Col::TestDesc), typed);
+        }
+    }
+}
+
+// The checks of a cell left say their word in the real box once the key
+// that leaves has been handled: a TUR of 0 is refused and its cell kept
+// open, emptied; a resolution of 7 is asked about, Yes (Return, its default
+// button) writes it and moves on, No (Escape, its close box) gives the cell
+// back what it held and keeps it open.
+TEST_F(DesignerWindow, TheChecksOfACellLeftSpeakInRealBoxesAfterTheKey) {
+    for (const test::CloseBy how : test::kEveryWayOut) {
+        for (const Qt::Key leave : {Qt::Key_Return, Qt::Key_Tab}) {
+            SCOPED_TRACE(test::closeByName(how));
+            SCOPED_TRACE(leave == Qt::Key_Return ? "Return" : "Tab");
+            rows({{"", 1, "10", "V", "9", "11", "2"}});
+            test::ModalCloser boxes(how);
+            CellEditor* e = edit(0, Col::TUR);
+            ASSERT_TRUE(e);
+            QTest::keyClick(e, '0');
+            QTest::keyClick(e, leave);
+            EXPECT_TRUE(boxes.texts.isEmpty());
+            ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
+            EXPECT_EQ(boxes.texts, QStringList{"A TUR cannot be set to Zero"});
+            EXPECT_EQ(currentColumn(), Col::TUR);
+            ASSERT_TRUE(w->Grid->openEditor());
+            EXPECT_EQ(w->Grid->openEditor()->text(), "");
+            QTest::keyClick(w->Grid->openEditor(), Qt::Key_Escape);
+
+            boxes.texts.clear();
+            e = edit(0, Col::Resolution);
+            ASSERT_TRUE(e);
+            e->selectAll();
+            QTest::keyClick(e, '7');
+            QTest::keyClick(e, leave);
+            EXPECT_TRUE(boxes.texts.isEmpty());
+            ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(boxes.stuck, 0);
+            EXPECT_EQ(boxes.texts, QStringList{"Do you really want 7 decimal places?"});
+            const bool yes = how == test::CloseBy::ReturnKey || how == test::CloseBy::ItsButton;
+            if (yes) {
+                EXPECT_EQ(cell(0, Col::Resolution), "7");
+                EXPECT_EQ(cell(0, Col::LowLimit), "9.0000000");
+                EXPECT_EQ(currentColumn(), Col::TUR);
+            } else {
+                EXPECT_EQ(cell(0, Col::Resolution), "2");
+                EXPECT_EQ(currentColumn(), Col::Resolution);
+                ASSERT_TRUE(w->Grid->openEditor());
+                EXPECT_EQ(w->Grid->openEditor()->text(), "2");
+            }
+            if (w->Grid->openEditor()) QTest::keyClick(w->Grid->openEditor(), Qt::Key_Escape);
+        }
+    }
 }
 
 } // namespace

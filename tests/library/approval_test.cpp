@@ -633,7 +633,7 @@ TEST_P(ApprovalTest, AnErrorRaisedAsACellIsWrittenShowsAfterTheCommit) {
                 break;
             }
             EXPECT_TRUE(boxes.texts.isEmpty());
-            ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !QApplication::activeModalWidget(); }));
+            ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
             EXPECT_EQ(boxes.stuck, 0);
             ASSERT_EQ(boxes.texts.size(), 1);
             EXPECT_TRUE(boxes.texts[0].contains("Test.AfterTheEdit"));

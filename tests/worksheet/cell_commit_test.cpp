@@ -11,12 +11,16 @@
 #include "platform/ui/prompters.h"
 #include "sheet_support.h"
 #include "text_entry.h"
+#include "platform/ui/masked_edit.h"
+#include "worksheet/ui/frm_AvgReadings_2.h"
 #include "worksheet/ui/worksheet_window.h"
+#include "core/errors.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -118,7 +122,7 @@ TEST_F(WorksheetCommitTest, AnErrorWhileAReadingIsJudgedShowsAfterTheCommit) {
             // the key has been handled): when the window comes, the reading
             // is in its cell and the editor has gone.
             EXPECT_TRUE(boxes.texts.isEmpty());
-            ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !QApplication::activeModalWidget(); }));
+            ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
             EXPECT_EQ(boxes.stuck, 0);
             ASSERT_EQ(boxes.texts.size(), 1);
             EXPECT_TRUE(boxes.texts[0].contains("Tessaly.frm_RunTime.Set_PassFail")) << boxes.texts[0].toStdString();
@@ -159,7 +163,7 @@ TEST_F(WorksheetCommitTest, AQuestionOfACellKeyComesAfterTheKey) {
         ASSERT_TRUE(e);
         QTest::keyClick(e, Qt::Key_X, Qt::ControlModifier);
         EXPECT_TRUE(boxes.texts.isEmpty());
-        ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !QApplication::activeModalWidget(); }));
+        ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
         EXPECT_EQ(boxes.texts, QStringList{"Really Clear Cell?"});
         EXPECT_EQ(boxes.stuck, 0);
         // Its default is Cancel: every way out keeps the reading.
@@ -248,5 +252,37 @@ TEST_F(WorksheetCommitTest, KeysReplaceAReadingReachedAndAddToOneOpenedToEdit) {
         }
         EXPECT_TRUE(prompter.messages.empty());
         w.reset();
+    }
+}
+
+// A reading typed into the averaging box and Return goes into its list of
+// readings: what that raises comes in the real error window once the key
+// has been handled, left each way, with the reading listed and the box
+// ready for the next.
+TEST_F(WorksheetCommitTest, AnErrorAsAReadingIsAveragedShowsAfterTheKey) {
+    for (const test::CloseBy how : test::kEveryWayOut) {
+        SCOPED_TRACE(test::closeByName(how));
+        frm_AvgReadings_2 dlg(AverageRequest{QStringLiteral("0.00"), 10.0, false});
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        QObject::connect(dlg.Reading_Grid->model(), &QAbstractItemModel::rowsInserted, &dlg, [] {
+            core::ReportError(QStringLiteral("Test.AfterTheReading"), 5, QStringLiteral("raised"), core::kOperationalError);
+        });
+        test::ModalCloser boxes(how);
+        dlg.nb_Reading->selectAll();
+        QTest::keyClicks(dlg.nb_Reading, "10.02");
+        QTest::keyClick(dlg.nb_Reading, Qt::Key_Return);
+        EXPECT_TRUE(boxes.texts.isEmpty());
+        ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
+        EXPECT_EQ(boxes.stuck, 0);
+        EXPECT_TRUE(boxes.texts[0].contains("Test.AfterTheReading"));
+        EXPECT_EQ(dlg.readings(), QStringList{"10.02"});
+        EXPECT_TRUE(dlg.isVisible());
+        QObject::disconnect(dlg.Reading_Grid->model(), nullptr, &dlg, nullptr);
+        dlg.nb_Reading->selectAll();
+        QTest::keyClicks(dlg.nb_Reading, "10.04");
+        QTest::keyClick(dlg.nb_Reading, Qt::Key_Return);
+        EXPECT_EQ(dlg.readings(), (QStringList{"10.02", "10.04"}));
     }
 }
