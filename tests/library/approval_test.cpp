@@ -575,6 +575,38 @@ TEST_P(ApprovalTest, TheNotesOpenByAKeyAndTabLeavesTheirText) {
     }
 }
 
+// The notes cell follows the cells' rule: a character typed on it types the
+// notes over, in the notes editor, the caret after it; Cancel there keeps
+// the notes (No to its question), Save takes what was typed.
+TEST_P(ApprovalTest, ACharacterTypedOnTheNotesTypesThemOver) {
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save);
+        ScriptedPrompter p;
+        if (!save) p.answer(MsgAnswer::No);
+        auto w = open();
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        QTableView* t = w->Grid->table();
+        const int agilent = rowOf(*w, "Agilent 34401A");
+        t->setCurrentIndex(w->rows()->index(agilent, ApprovalNotes));
+        bool opened = false;
+        p.onDialog([&](QDialog& d) {
+            opened = true;
+            auto& box = dynamic_cast<frm_BigTextBox&>(d);
+            EXPECT_EQ(box.textBox->toPlainText(), "R");
+            EXPECT_EQ(box.textBox->textCursor().position(), 1);
+            QTest::keyClicks(box.textBox, "echecked");
+            (save ? box.cmd_Save : box.cmd_Cancel)->click();
+            return int(box.result());
+        });
+        QTest::keyClick(t, 'R');
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(w->rows()->value(agilent, ApprovalNotes).toString(), save ? "Rechecked" : "Checked by Sam");
+        EXPECT_EQ(w->changed(), save);
+        w->rows()->cancelPending();
+    }
+}
+
 // A key that opens the notes on their cell keeps its own work on the other
 // cells: the space bar on the approved box ticks it and opens nothing.
 TEST_P(ApprovalTest, TheSpaceBarOnTheApprovedBoxStillTicksIt) {
