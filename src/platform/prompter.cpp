@@ -16,7 +16,8 @@ HeadlessPrompter& headless() {
     return p;
 }
 Prompter* g_current = nullptr;
-int g_commitDepth = 0;
+// A commit is a thing of the window thread: another thread never waits.
+thread_local int g_commitDepth = 0;
 std::function<void(const QString&)> g_askedInside;
 
 void askedInside(const QString& what) {
@@ -44,7 +45,7 @@ void drainLater() {
             while (!later().empty()) {
                 const std::function<void()> next = later().front();
                 next();
-                later().pop_front();
+                if (!later().empty()) later().pop_front();
             }
         },
         Qt::QueuedConnection);
@@ -119,6 +120,9 @@ CellCommit::CellCommit() { ++g_commitDepth; }
 CellCommit::~CellCommit() { --g_commitDepth; }
 bool insideCellCommit() { return g_commitDepth > 0; }
 void setAskedInsideCommitHandler(std::function<void(const QString&)> handler) { g_askedInside = std::move(handler); }
+
+int waitingAfterCommit() { return int(later().size()); }
+void discardWaitingAfterCommit() { later().clear(); }
 
 void runAfterCommit(QObject* context, std::function<void()> f) {
     QPointer<QObject> alive(context);

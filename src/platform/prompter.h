@@ -124,6 +124,11 @@ bool insideCellCommit();
 // error stream. nullptr restores the default.
 void setAskedInsideCommitHandler(std::function<void(const QString& what)> handler);
 
+// What waits to be shown after a commit, and dropping it (a test whose
+// event loop never ran again, so that another test does not show it).
+int waitingAfterCommit();
+void discardWaitingAfterCommit();
+
 // Runs `f` once the event being handled has finished (queued on the event
 // loop), while `context` lives: the way out of a commit or an editor's
 // event filter for a command that asks or opens a window.

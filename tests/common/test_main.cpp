@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     // The offscreen screen as a common laptop's (1280 by 800 at 96 dots an
     // inch) rather than the plugin's square default, so that the windows open
@@ -46,5 +48,17 @@ int main(int argc, char** argv) {
     tsl::platform::setAskedInsideCommitHandler([](const QString& what) {
         ADD_FAILURE() << "asked inside a cell's commit: " << what.toStdString();
     });
+    // A message a commit raised that its test never let the event loop show
+    // is not shown in the next test.
+    struct AfterCommitLeftovers : ::testing::EmptyTestEventListener {
+        void OnTestEnd(const ::testing::TestInfo& test) override {
+            if (const int n = tsl::platform::waitingAfterCommit(); n > 0) {
+                std::fprintf(stderr, "%s.%s: %d message(s) raised in a cell's commit were never shown\n",
+                             test.test_suite_name(), test.name(), n);
+                tsl::platform::discardWaitingAfterCommit();
+            }
+        }
+    };
+    ::testing::UnitTest::GetInstance()->listeners().Append(new AfterCommitLeftovers);
     return RUN_ALL_TESTS();
 }
