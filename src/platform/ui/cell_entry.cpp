@@ -31,7 +31,8 @@ bool withinDoubleClick(const QElapsedTimer& since) {
 
 class CellEntryRule : public QObject {
 public:
-    explicit CellEntryRule(QAbstractItemView* view) : QObject(view), view_(view), editorWatch_(*this) {
+    explicit CellEntryRule(QAbstractItemView* view)
+        : QObject(view), view_(view), viewport_(view->viewport()), editorWatch_(*this) {
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
         // The editor's events are seen before any filter of its own (the
@@ -45,13 +46,14 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (resending_ && e->type() != QEvent::ChildAdded) return false;
-        if (!view_) return false;
+        // Compared as objects only: the view may be on its way out (its
+        // viewport's last events come from the view's destructor).
         switch (e->type()) {
         case QEvent::KeyPress:
             if (o == view_ && isF2(e)) return openToChange(o, e);
             break;
         case QEvent::MouseButtonDblClick:
-            if (o == view_->viewport()) {
+            if (o == viewport_) {
                 // The view opens the editor of a double-click as the second
                 // click comes, or as it is let go.
                 releaseOpens_ = true;
@@ -59,15 +61,15 @@ protected:
             }
             break;
         case QEvent::MouseButtonRelease:
-            if (o == view_->viewport() && std::exchange(releaseOpens_, false)) return openToChange(o, e);
+            if (o == viewport_ && std::exchange(releaseOpens_, false)) return openToChange(o, e);
             break;
         case QEvent::MouseButtonPress:
-            if (o == view_->viewport()) releaseOpens_ = false;
+            if (o == viewport_) releaseOpens_ = false;
             break;
         case QEvent::ChildAdded:
             // An editor is made in the viewport: to be typed over, unless
             // F2 or a double-click made it.
-            if (o == view_->viewport()) {
+            if (o == viewport_) {
                 opened_ = static_cast<QChildEvent*>(e)->child();
                 typeOver_ = true;
                 touched_ = false;
@@ -95,7 +97,9 @@ private:
     };
 
     bool editorEvent(QEvent* e) {
-        QLineEdit* line = lineEditorOf(qobject_cast<QWidget*>(opened_.data()));
+        // Only for the user's input: the editor is whole then (other events
+        // come while it is being destroyed).
+        const auto line = [this] { return lineEditorOf(qobject_cast<QWidget*>(opened_.data())); };
         switch (e->type()) {
         case QEvent::MouseButtonDblClick:
             // The second click of a double-click whose first click opened
@@ -105,7 +109,7 @@ private:
                 sinceOpened_.invalidate();
                 typeOver_ = false;
                 touched_ = true;
-                caretToEnd(line);
+                caretToEnd(line());
                 return true;
             }
             touched_ = true;
@@ -119,8 +123,8 @@ private:
             // meanwhile (the cell's text written into it again).
             const QString t = static_cast<QKeyEvent*>(e)->text();
             const bool types = !t.isEmpty() && t.at(0).isPrint();
-            if (typeOver_ && !std::exchange(touched_, true) && types && line && !line->hasSelectedText())
-                line->selectAll();
+            if (typeOver_ && !std::exchange(touched_, true) && types)
+                if (QLineEdit* l = line(); l && !l->hasSelectedText()) l->selectAll();
             break;
         }
         default:
@@ -147,7 +151,8 @@ private:
         return true;
     }
 
-    QPointer<QAbstractItemView> view_;
+    const QObject* view_;
+    const QObject* viewport_;
     EditorWatch editorWatch_;
     QPointer<QObject> opened_;
     QElapsedTimer sinceOpened_;
