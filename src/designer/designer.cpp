@@ -488,6 +488,10 @@ bool Designer::Grid_BeforeRowColChange(int col, QString& text) {
     }
 }
 
+bool Designer::leaveAsks(int col, const QString& text) const {
+    return leaveCell(col, text, symbol()).outcome == LeaveCell::Outcome::AskDecimals;
+}
+
 void Designer::Grid_BeforeUpdate(int row, int col, const QVariant& typed) {
     try {
         editor_.MakeDirty();

@@ -165,6 +165,8 @@ public:
     // The cursor is to leave the current cell, whose text is `text`; the
     // checks may change the text. False keeps the cursor in the cell.
     bool Grid_BeforeRowColChange(int col, QString& text);
+    // Whether those checks of `text` ask a question before the cursor moves.
+    bool leaveAsks(int col, const QString& text) const;
     // Whether the last Grid_BeforeRowColChange asks for the cell's edit to be
     // dropped: the cell shows again what it held and nothing is written
     // (No to the question on many decimal places). Asking clears it.

@@ -5,6 +5,7 @@
 #include "core/state.h"
 #include "platform/database.h"
 #include "platform/plain_text.h"
+#include "platform/prompter.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -732,6 +733,8 @@ QVariant BatchRows::data(const QModelIndex& index, int role) const {
 
 bool BatchRows::setData(const QModelIndex& index, const QVariant& v, int role) {
     if (!index.isValid() || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) return false;
+    // What the window's handlers of the edit say waits for the commit.
+    const platform::CellCommit commit;
     const int row = index.row();
     const int column = index.column();
     QVariant stored;

@@ -7,10 +7,12 @@
 // this interface: it names QDialog and QWidget but needs no widget library.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
 class QDialog;
+class QObject;
 class QWidget;
 
 namespace tsl::platform {
@@ -76,6 +78,7 @@ public:
 };
 
 // The prompter in force: the one installed last, else a HeadlessPrompter.
+// Inside a cell's commit (CellCommit below) it shows what it may show later.
 Prompter& prompter();
 // Installs p (not owned) as the prompter; nullptr restores the headless one.
 void setPrompter(Prompter* p);
@@ -96,6 +99,40 @@ public:
     void beep() override {}
     void errorWindow(const QString& message, const QString& details) override;
 };
+
+// While one lives, the program is inside a grid's commit: an item
+// delegate's setModelData, a model's setData, a cell editor's event filter,
+// or what they call (the judging of a reading, a handler of the model's
+// signals). A modal box's own event loop there lets Qt commit, close and
+// delete the cell's editor under the commit that is still running, so
+// there the prompter shows a message that asks nothing (one button) and
+// the error window once the event being handled has finished, in the
+// order they came (queued), and answers at once; the commit finishes and
+// the cell keeps what was typed. A question, a dialog or a file chooser
+// cannot wait for its answer: asking one there is a fault of the caller,
+// which must ask after the commit (runAfterCommit); it is shown as before
+// and said to the handler below (the tests fail on it).
+class CellCommit {
+public:
+    CellCommit();
+    ~CellCommit();
+    CellCommit(const CellCommit&) = delete;
+    CellCommit& operator=(const CellCommit&) = delete;
+};
+bool insideCellCommit();
+// Called with what was asked inside a commit; by default a warning on the
+// error stream. nullptr restores the default.
+void setAskedInsideCommitHandler(std::function<void(const QString& what)> handler);
+
+// What waits to be shown after a commit, and dropping it (a test whose
+// event loop never ran again, so that another test does not show it).
+int waitingAfterCommit();
+void discardWaitingAfterCommit();
+
+// Runs `f` once the event being handled has finished (queued on the event
+// loop), while `context` lives: the way out of a commit or an editor's
+// event filter for a command that asks or opens a window.
+void runAfterCommit(QObject* context, std::function<void()> f);
 
 // The buttons of a request, in order, as answers.
 std::vector<MsgAnswer> buttonsOf(MsgButtons b);

@@ -1,6 +1,7 @@
 #include "viewer/builder.h"
 
 #include "core/translation.h"
+#include "platform/prompter.h"
 
 #include <QMimeData>
 #include <QHash>
@@ -127,6 +128,8 @@ QVariant BuilderColumns::data(const QModelIndex& index, int role) const {
 
 bool BuilderColumns::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || index.row() >= lines_.size()) return false;
+    // What the window's handlers of the edit say waits for the commit.
+    const platform::CellCommit commit;
     BuilderLine& l = lines_[index.row()];
     if (role == Qt::EditRole) {
         // Taken exactly as typed: blanks and an empty text too.

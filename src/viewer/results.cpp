@@ -47,11 +47,18 @@ bool isNumberType(const QVariant& v) {
 } // namespace
 
 QString shownNumber(const QString& stored, const QString& decimalSymbol) {
-    if (decimalSymbol.isEmpty() || decimalSymbol == QLatin1String(".")) return stored;
     const QRegularExpressionMatch m = leadingNumber().match(stored);
-    // Only a number with "." as its point: a text with "," is as typed.
-    if (!m.hasMatch() || m.captured(2).contains(QLatin1Char(','))) return stored;
+    if (!m.hasMatch()) return stored;
     QString out = stored;
+    // The blanks the views join a value and its unit with: one blank before
+    // the unit ("10 V"), none where no unit follows.
+    const qsizetype end = m.capturedEnd(0);
+    qsizetype after = end;
+    while (after < out.size() && out.at(after) == QLatin1Char(' ')) ++after;
+    if (after > end) out.replace(end, after - end, after < out.size() ? QStringLiteral(" ") : QString());
+    // Only a number with "." as its point: a text with "," is as typed.
+    if (decimalSymbol.isEmpty() || decimalSymbol == QLatin1String(".") || m.captured(2).contains(QLatin1Char(',')))
+        return out;
     const qsizetype point = out.indexOf(QLatin1Char('.'), m.capturedStart(2));
     if (point >= 0 && point < m.capturedEnd(2)) out.replace(point, 1, decimalSymbol);
     return out;

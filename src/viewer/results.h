@@ -16,8 +16,9 @@ namespace tsl::viewer {
 
 // A value the results keep as text with "." as its point, in the user's
 // form: the number that begins the text ("40.00800", "4.020  mA", a value
-// with its unit as the views join them) written with `decimalSymbol`; any
-// other text as it is.
+// with its unit as the views join them, two blanks between) written with
+// `decimalSymbol` and one blank before its unit ("4,020 mA"), none after it
+// where no unit follows; any other text as it is.
 QString shownNumber(const QString& stored, const QString& decimalSymbol);
 // The number a cell reads as: the number that begins its text, with "." or
 // `decimalSymbol` as its point, alone or followed by a blank and anything

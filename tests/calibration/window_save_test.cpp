@@ -1040,6 +1040,64 @@ TEST_P(WindowSaveTest, AMinusTypedOverAReadingIsStoredAsTheNewNumber) {
               QStringLiteral("-16.002"));
 }
 
+// A reading opened by F2 or a double-click is edited, not typed over: the
+// caret stands after it and the keys change it (10,01 F2, Backspace, 2 is
+// 10,012; 0,998 double-clicked, 7 is 0,9987: a digit typed there replaced
+// the reading, 7,0000, and failed the unit). Save stores what the cells
+// showed.
+TEST_P(WindowSaveTest, AReadingOpenedByF2OrADoubleClickIsEditedAndSavedAsShown) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    core::appOptions().DisableAsLeft = true;
+    frm_RunTime& w = openOnCalibrate();
+    const int a = w.worksheet().FirstUUTCol, b = a + 2;
+    QTableView* v = w.Grid->pane(1);
+    type(0, a, QStringLiteral("10,01"));
+    type(1, a, QStringLiteral("0,998"));
+    ASSERT_EQ(w.worksheet().cellText(0, a), QStringLiteral("10,010"));
+    ASSERT_EQ(w.worksheet().cellText(1, a), QStringLiteral("0,9980"));
+    const auto centre = [&](int row, int col) { return v->visualRect(w.Grid->model().index(row, col)).center(); };
+    // F2 on the first, Backspace and 2.
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, centre(0, a));
+    QTest::keyClick(v, Qt::Key_F2);
+    QLineEdit* e = w.Grid->delegate()->openEditor();
+    ASSERT_TRUE(e);
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClick(e, '2');
+    EXPECT_EQ(e->text(), QStringLiteral("10,012"));
+    QTest::keyClick(e, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    // A double-click on the second: its 0 past the places goes, and 7.
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, centre(1, a));
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, centre(1, a));
+    e = w.Grid->delegate()->openEditor();
+    ASSERT_TRUE(e);
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClick(e, '7');
+    EXPECT_EQ(e->text(), QStringLiteral("0,9987"));
+    QTest::keyClick(e, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.worksheet().cellText(0, a), QStringLiteral("10,012"));
+    EXPECT_EQ(w.worksheet().cellText(1, a), QStringLiteral("0,9987"));
+    EXPECT_EQ(w.worksheet().mark(1, a), QStringLiteral("pass"));
+    type(0, b, QStringLiteral("9,996"));
+    type(1, b, QStringLiteral("1,0031"));
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    const QList<QStringList> e100 = recordsOf(QStringLiteral("E-100"));
+    ASSERT_EQ(e100.size(), 1);
+    const auto stored = [&](const char* step, const char* column) {
+        return owner->scalar(QStringLiteral("SELECT %1 FROM zv.results WHERE ctag = ? AND test_step = ?").arg(QLatin1String(column)),
+                             {e100[0][0], QString::fromLatin1(step)})
+            .toString();
+    };
+    EXPECT_EQ(stored("1", "uut_ind"), QStringLiteral("10.012"));
+    EXPECT_EQ(stored("2", "uut_ind"), QStringLiteral("0.9987"));
+    EXPECT_EQ(stored("2", "test_status").trimmed().toLower().left(1), QStringLiteral("p"));
+}
+
 TSL_DB_TEST_SUITE(WindowSaveTest);
 
 } // namespace

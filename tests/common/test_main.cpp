@@ -1,10 +1,14 @@
 // Test entry point: an offscreen QApplication so that window tests can run
 // without a display, then GoogleTest.
+#include "platform/prompter.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
     // The offscreen screen as a common laptop's (1280 by 800 at 96 dots an
@@ -48,5 +52,23 @@ int main(int argc, char** argv) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir.path());
     ::testing::InitGoogleTest(&argc, argv);
+    // A question, dialog or file chooser opened inside a grid's commit (a
+    // delegate's setModelData, a model's setData, a cell editor's event
+    // filter) fails the test that reached it, whichever test that is.
+    tsl::platform::setAskedInsideCommitHandler([](const QString& what) {
+        ADD_FAILURE() << "asked inside a cell's commit: " << what.toStdString();
+    });
+    // A message a commit raised that its test never let the event loop show
+    // is not shown in the next test.
+    struct AfterCommitLeftovers : ::testing::EmptyTestEventListener {
+        void OnTestEnd(const ::testing::TestInfo& test) override {
+            if (const int n = tsl::platform::waitingAfterCommit(); n > 0) {
+                std::fprintf(stderr, "%s.%s: %d message(s) raised in a cell's commit were never shown\n",
+                             test.test_suite_name(), test.name(), n);
+                tsl::platform::discardWaitingAfterCommit();
+            }
+        }
+    };
+    ::testing::UnitTest::GetInstance()->listeners().Append(new AfterCommitLeftovers);
     return RUN_ALL_TESTS();
 }

@@ -4,11 +4,13 @@
 #include "core/list_rows.h"
 #include "core/state.h"
 #include "db_fixture.h"
+#include "modal_closer.h"
 #include "qt_print.h"
 #include "platform/postgres_text_cells.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDate>
 #include <QDateTime>
@@ -379,6 +381,37 @@ TEST_P(GridSelectionTest, RowChooserBindsTheRequestsValuesAndReturnsTheChosenKey
         return d.result();
     });
     EXPECT_FALSE(core::gridRowChooser()(r).has_value());
+}
+
+// Return on a row whose key cannot be read (a key column the list lacks):
+// the failure shows in the real error window once the grid's key has been
+// handled, left each way, and the chooser stays open, nothing chosen; the
+// user goes on to Cancel. Tab passes the list of rows at once.
+TEST_P(GridSelectionTest, AFailureOfReturnInTheListShowsAfterTheKeyAndTheChooserStays) {
+    req.keyColumn = "serial";
+    for (const test::CloseBy how : test::kEveryWayOut) {
+        SCOPED_TRACE(test::closeByName(how));
+        const int r = run([&](frmGrid_Selection& w) {
+            QApplication::setActiveWindow(&w);
+            w.grid()->setFocus();
+            test::ModalCloser boxes(how);
+            QTest::keyClick(w.grid(), Qt::Key_Down);
+            QTest::keyClick(w.grid(), Qt::Key_Return);
+            EXPECT_TRUE(boxes.texts.isEmpty());
+            ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
+            EXPECT_EQ(boxes.stuck, 0);
+            EXPECT_TRUE(boxes.texts[0].contains("frmGrid_Selection.cmd_OK_Click"));
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(w.result(), 0);
+            EXPECT_EQ(w.grid()->currentIndex().row(), 1);
+            w.grid()->setFocus();
+            QTest::keyClick(w.grid(), Qt::Key_Tab);
+            EXPECT_NE(QApplication::focusWidget(), w.grid());
+            w.cancelButton()->click();
+        });
+        EXPECT_EQ(r, QDialog::Rejected);
+        EXPECT_FALSE(answer.has_value());
+    }
 }
 
 TSL_DB_TEST_SUITE(GridSelectionTest);

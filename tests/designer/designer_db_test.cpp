@@ -1835,6 +1835,68 @@ TEST_P(DesignerDb, SaveAsNamesTheStoredValuesItCannotKeep) {
               QStringLiteral("W"));
 }
 
+// The cells' rule walked in French by the keys and the mouse: 3 typed in
+// Low Limit and Return, then 5 typed in High Limit, is a high limit of 5
+// (it was 45); F2 on the Test Value and ",5" typed adds to it; a
+// double-click on the Units and "A" typed adds to them. Check passes on
+// what the cells show, and Save stores it.
+TEST_P(DesignerDb, CheckAndSaveHoldWhatTheCellsShowedAsTheyWereEntered) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    frm_Editor& w = open();
+    type(w, 0, Col::TestDesc, "DC volts");
+    type(w, 0, Col::TestValue, "4");
+    type(w, 0, Col::Units, "m");
+    type(w, 0, Col::HighLimit, "4");
+    const auto centre = [&](int col) { return w.Grid->visualRect(w.Grid->model()->index(0, col)).center(); };
+    const auto typeKeys = [&](const QString& keys) {
+        for (const QChar ch : keys)
+            QTest::keyClick(w.Grid->openEditor() ? static_cast<QWidget*>(w.Grid->openEditor()) : w.Grid, ch.toLatin1());
+    };
+    // A click on Low Limit, 3, Return: the cursor in High Limit, typed over.
+    QTest::mouseClick(w.Grid->viewport(), Qt::LeftButton, {}, centre(Col::LowLimit));
+    typeKeys("3");
+    QTest::keyClick(w.Grid->openEditor(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.Grid->currentColumn(), Col::HighLimit);
+    typeKeys("5");
+    ASSERT_TRUE(w.Grid->openEditor());
+    EXPECT_EQ(w.Grid->openEditor()->text(), "5");
+    QTest::keyClick(w.Grid->openEditor(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    // F2 on the Test Value: ",5" after the 4.
+    w.Grid->setCurrentCell(0, Col::TestValue);
+    w.Grid->setFocus();
+    QTest::keyClick(w.Grid, Qt::Key_F2);
+    typeKeys(",5");
+    EXPECT_EQ(w.Grid->openEditor()->text(), "4,5");
+    QTest::keyClick(w.Grid->openEditor(), Qt::Key_Tab);
+    // A double-click on the Units: "A" after the m.
+    QTest::mouseClick(w.Grid->viewport(), Qt::LeftButton, {}, centre(Col::TestDesc));
+    QTest::mouseClick(w.Grid->viewport(), Qt::LeftButton, {}, centre(Col::Units));
+    QTest::mouseDClick(w.Grid->viewport(), Qt::LeftButton, {}, centre(Col::Units));
+    typeKeys("A");
+    ASSERT_TRUE(w.Grid->openEditor());
+    EXPECT_EQ(w.Grid->openEditor()->text(), "mA");
+    QTest::keyClick(w.Grid->openEditor(), Qt::Key_Tab);
+    EXPECT_EQ(w.editor().shownText(0, Col::LowLimit), "3");
+    EXPECT_EQ(w.editor().shownText(0, Col::HighLimit), "5");
+    EXPECT_EQ(w.editor().shownText(0, Col::TestValue), "4,5");
+    EXPECT_EQ(w.editor().shownText(0, Col::Units), "mA");
+    w.editor().setSaveDialog(namedSave("As entered"));
+    w.cmd_CheckDS->click();
+    EXPECT_TRUE(prompter->messages.empty()) << prompter->messages.front().text.toStdString();
+    ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+    w.cmd_Save_Procedure->click();
+    ASSERT_EQ(stored(), 1);
+    const platform::RowSet r =
+        db->select(QStringLiteral("select Nominal, Units, Low_Limit, High_Limit from zv.tsl_DatasheetDetails"));
+    ASSERT_EQ(r.rowCount(), 1);
+    EXPECT_EQ(r.value(0, 0).toString(), "4.5");
+    EXPECT_EQ(r.value(0, 1).toString(), "mA");
+    EXPECT_EQ(r.value(0, 2).toString(), "3");
+    EXPECT_EQ(r.value(0, 3).toString(), "5");
+}
+
 TSL_DB_TEST_SUITE(DesignerDb);
 TSL_DB_TEST_SUITE(DesignerServerRestart);
 

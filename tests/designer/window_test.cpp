@@ -2,6 +2,7 @@
 // cell rules, keys and character filter, the test-type list, the Symbols
 // menu and the layout rules of columns and rows.
 #include "platform/ui/entry_box.h"
+#include "core/errors.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "dialog_check.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/error_window.h"
 #include "platform/ui/prompters.h"
 #include "text_entry.h"
+#include "modal_closer.h"
 #include "real_box.h"
 #include "worksheet/ws_text.h"
 
@@ -293,6 +295,9 @@ TEST_F(DesignerWindow, AZeroTurIsRefusedAndZeroPointZeroTaken) {
     ASSERT_TRUE(e);
     QTest::keyClick(e, '0');
     QTest::keyClick(e, Qt::Key_Tab);
+    // Said once the editor's key has been handled.
+    EXPECT_TRUE(prompter->messages.empty());
+    QCoreApplication::processEvents();
     ASSERT_EQ(prompter->messages.size(), 1u);
     EXPECT_EQ(prompter->messages[0].text, "A TUR cannot be set to Zero");
     EXPECT_EQ(prompter->messages[0].title, "Warning...");
@@ -325,6 +330,9 @@ TEST_F(DesignerWindow, ANewResolutionReformatsTheStep) {
     QTest::keyClick(e, '7');
     prompter->answer(MsgAnswer::No);
     QTest::keyClick(e, Qt::Key_Tab);
+    // Asked once the editor's key has been handled.
+    EXPECT_TRUE(prompter->messages.empty());
+    QCoreApplication::processEvents();
     ASSERT_EQ(prompter->messages.size(), 1u);
     EXPECT_EQ(prompter->messages[0].text, "Do you really want 7 decimal places?");
     EXPECT_EQ(currentColumn(), Col::Resolution);
@@ -334,6 +342,7 @@ TEST_F(DesignerWindow, ANewResolutionReformatsTheStep) {
     QTest::keyClick(e, '7');
     prompter->answer(MsgAnswer::Yes);
     QTest::keyClick(e, Qt::Key_Tab);
+    QCoreApplication::processEvents();
     EXPECT_EQ(cell(0, Col::Resolution), "7");
     EXPECT_EQ(currentColumn(), Col::TUR);
 }
@@ -358,6 +367,7 @@ TEST_F(DesignerWindow, AResolutionAboveFifteenPlacesIsRefusedWithItsRule) {
     EXPECT_EQ(e->text(), "15");
     prompter->answer(MsgAnswer::Yes);
     QTest::keyClick(e, Qt::Key_Tab);
+    QCoreApplication::processEvents();
     ASSERT_EQ(prompter->messages.size(), 1u);
     // The question says too that a reading of the step holds fewer.
     EXPECT_EQ(prompter->messages[0].text, "Do you really want 15 decimal places?\r\n15 decimal places, a reading of "
@@ -457,6 +467,7 @@ TEST_F(DesignerWindow, NoToManyDecimalPlacesLeavesTheStepAsItWas) {
         const QString typed = e->text();
         prompter->answer(MsgAnswer::No);
         QTest::keyClick(e, Qt::Key_Tab);
+        QCoreApplication::processEvents();
         ASSERT_EQ(prompter->messages.size(), 1u);
         EXPECT_EQ(prompter->messages[0].text, "Do you really want " + typed + " decimal places?\r\n" + typed +
                                                   " decimal places, a reading of this step holds at most 7 in its 10 "
@@ -1462,3 +1473,261 @@ TEST_F(DesignerWindow, TheInstructionKindsEndBeforeThePreviewButtonInEveryLangua
 
 } // namespace
 
+
+namespace {
+
+// ---- entering a cell --------------------------------------------------------
+
+// One rule for the grid's cells: reached by Return, Tab, an arrow or a
+// click, a cell is typed over; F2, a double-click, or a second click on the
+// current cell (whose first click opened it) edit its text, the caret after
+// it. Walked in French: 3 typed in Low Limit, Return, 5 typed in High Limit
+// made the limit 45.
+TEST_F(DesignerWindow, KeysReplaceACellReachedAndAddToOneOpenedToEdit) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    enum class Enter { Return, Tab, Arrow, Click, F2, DoubleClick, ClickTwice };
+    const struct {
+        Enter enter;
+        const char* high;   // High Limit after 5 is typed
+    } cases[] = {
+        {Enter::Return, "5"}, {Enter::Tab, "5"},          {Enter::Arrow, "5"},      {Enter::Click, "5"},
+        {Enter::F2, "45"},    {Enter::DoubleClick, "45"}, {Enter::ClickTwice, "45"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.enter));
+        rows({{"", 1, "4", "V", "", "4", "0"}, {"", 1, "4", "V", "", "4", "0"}});
+        const auto cellCentre = [&](int row, int col) {
+            return w->Grid->visualRect(w->Grid->model()->index(row, col)).center();
+        };
+        switch (c.enter) {
+        case Enter::Return:
+        case Enter::Tab: {
+            CellEditor* e = edit(0, Col::LowLimit);
+            ASSERT_TRUE(e);
+            QTest::keyClick(e, '3');
+            QTest::keyClick(e, c.enter == Enter::Return ? Qt::Key_Return : Qt::Key_Tab);
+            break;
+        }
+        case Enter::Arrow:
+            w->Grid->setCurrentCell(1, Col::HighLimit);
+            w->Grid->setFocus();
+            QTest::keyClick(w->Grid, Qt::Key_Up);
+            break;
+        case Enter::Click:
+            w->Grid->setCurrentCell(0, Col::TestDesc);
+            QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {}, cellCentre(0, Col::HighLimit));
+            break;
+        case Enter::F2:
+            w->Grid->setCurrentCell(0, Col::HighLimit);
+            w->Grid->setFocus();
+            QTest::keyClick(w->Grid, Qt::Key_F2);
+            break;
+        case Enter::DoubleClick:
+            w->Grid->setCurrentCell(0, Col::TestDesc);
+            QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {}, cellCentre(0, Col::HighLimit));
+            QTest::mouseDClick(w->Grid->viewport(), Qt::LeftButton, {}, cellCentre(0, Col::HighLimit));
+            break;
+        case Enter::ClickTwice:
+            // The first click on the current cell opens its editor at once;
+            // the second makes a double-click of it, which lands in the editor.
+            w->Grid->setCurrentCell(0, Col::HighLimit);
+            w->Grid->setFocus();
+            QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {}, cellCentre(0, Col::HighLimit));
+            ASSERT_TRUE(w->Grid->openEditor());
+            QTest::mouseDClick(w->Grid->openEditor(), Qt::LeftButton, {},
+                               w->Grid->openEditor()->rect().center() - QPoint(w->Grid->openEditor()->width() / 4, 0));
+            break;
+        }
+        ASSERT_EQ(w->Grid->currentRow(), 0);
+        ASSERT_EQ(currentColumn(), Col::HighLimit);
+        // The row written again meanwhile (its other cells reformatted, say)
+        // puts the cell's text into its open editor anew, the caret after it:
+        // the rule holds all the same.
+        if (w->Grid->openEditor() && c.enter == Enter::Return)
+            Q_EMIT w->Grid->model()->dataChanged(w->Grid->model()->index(0, 0),
+                                                 w->Grid->model()->index(0, Col::Uncertainty));
+        QWidget* to = w->Grid->openEditor() ? static_cast<QWidget*>(w->Grid->openEditor()) : w->Grid;
+        QTest::keyClick(to, '5');
+        ASSERT_TRUE(w->Grid->openEditor());
+        EXPECT_EQ(w->Grid->openEditor()->text(), c.high);
+        QTest::keyClick(w->Grid->openEditor(), Qt::Key_Tab);
+        EXPECT_EQ(cell(0, Col::HighLimit), c.high);
+        EXPECT_EQ(w->designer().steps().text(0, Col::HighLimit), c.high);
+        if (c.enter == Enter::Return || c.enter == Enter::Tab) EXPECT_EQ(cell(0, Col::LowLimit), "3");
+        EXPECT_TRUE(prompter->messages.empty());
+    }
+}
+
+// ---- Tab ---------------------------------------------------------------------
+
+// Tab goes from cell to cell (the editor's entry written as it goes) and,
+// past the last cell, on to the window's next control, as it does from the
+// worksheet's last reading; Shift+Tab before the first cell to the previous
+// one. Return in the last cell (Uncertainty) writes it and stays.
+TEST_F(DesignerWindow, TabLeavesTheGridPastItsLastCellAndShiftTabBeforeItsFirst) {
+    rows({{"1", 1, "10", "V", "9", "11", "0"}, {"2", 1, "20", "V", "19", "21", "0"}});
+    const auto inGrid = [&] {
+        QWidget* f = QApplication::focusWidget();
+        return f && (f == w->Grid || w->Grid->isAncestorOf(f));
+    };
+    // In the middle Tab moves on in the grid.
+    CellEditor* e = edit(1, Col::TUR);
+    ASSERT_TRUE(e);
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_TRUE(inGrid());
+    EXPECT_EQ(currentColumn(), Col::Uncertainty);
+    // Return in the last cell writes it and stays.
+    ASSERT_TRUE(w->Grid->openEditor());
+    QTest::keyClicks(w->Grid->openEditor(), "0.1 V");
+    QTest::keyClick(w->Grid->openEditor(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cell(1, Col::Uncertainty), "0.1 V");
+    EXPECT_EQ(w->Grid->currentRow(), 1);
+    EXPECT_EQ(currentColumn(), Col::Uncertainty);
+    EXPECT_TRUE(inGrid());
+    // Tab from it, its editor open or not: out of the grid, the entry
+    // written, the cursor where it was.
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open);
+        w->Grid->setCurrentCell(1, Col::Uncertainty);
+        w->Grid->setFocus();
+        QWidget* from = w->Grid;
+        if (open) {
+            QTest::keyClick(w->Grid, Qt::Key_F2);
+            ASSERT_TRUE(w->Grid->openEditor());
+            QTest::keyClick(w->Grid->openEditor(), Qt::Key_Backspace);
+            from = w->Grid->openEditor();
+        }
+        QTest::keyClick(from, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(inGrid()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+        EXPECT_TRUE(QApplication::focusWidget() && w->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_FALSE(w->Grid->openEditor());
+        EXPECT_EQ(w->Grid->currentRow(), 1);
+        EXPECT_EQ(currentColumn(), Col::Uncertainty);
+        EXPECT_EQ(cell(1, Col::Uncertainty), "0.1 ");
+    }
+    // Shift+Tab before the first cell goes back out of the grid.
+    w->Grid->setCurrentCell(0, Col::TestStep);
+    w->Grid->setFocus();
+    QTest::keyClick(w->Grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_FALSE(inGrid());
+    EXPECT_EQ(w->Grid->currentRow(), 0);
+    EXPECT_EQ(currentColumn(), Col::TestStep);
+    EXPECT_TRUE(prompter->messages.empty());
+}
+
+// ---- what a cell's commit says ------------------------------------------------
+
+// Whatever the writing of a cell raises is shown in the real error window
+// once the cell is written and its editor closed, left each way; the
+// designer goes on with what was typed.
+TEST_F(DesignerWindow, AnErrorRaisedAsACellIsWrittenShowsAfterTheCommit) {
+    enum class EndBy { Return, Tab, ClickElsewhere };
+    int n = 0;
+    for (const EndBy end : {EndBy::Return, EndBy::Tab, EndBy::ClickElsewhere}) {
+        for (const test::CloseBy how : test::kEveryWayOut) {
+            SCOPED_TRACE(test::closeByName(how));
+            SCOPED_TRACE(int(end));
+            rows({{"", 1, "10", "V", "9", "11", "0"}, {"", 1, "20", "V", "19", "21", "0"}});
+            const QMetaObject::Connection raise =
+                QObject::connect(w->Grid->model(), &QAbstractItemModel::dataChanged, w.get(), [] {
+                    core::ReportError(QStringLiteral("Test.AfterTheCellIsWritten"), 5, QStringLiteral("raised"),
+                                      core::kOperationalError);
+                });
+            test::ModalCloser boxes(how);
+            bool editorOpenWhenShown = true;
+            QString cellWhenShown;
+            boxes.shown = [&](QDialog&) {
+                editorOpenWhenShown = w->Grid->openEditor() != nullptr;
+                cellWhenShown = w->designer().steps().text(0, Col::TestDesc);
+            };
+            const QString typed = QStringLiteral("DC volts %1").arg(++n);
+            w->Grid->setCurrentCell(0, Col::TestDesc);
+            w->Grid->setFocus();
+            for (const QChar ch : typed)
+                QTest::keyClick(w->Grid->openEditor() ? static_cast<QWidget*>(w->Grid->openEditor()) : w->Grid,
+                                ch.toLatin1());
+            CellEditor* e = w->Grid->openEditor();
+            ASSERT_TRUE(e);
+            switch (end) {
+            case EndBy::Return: QTest::keyClick(e, Qt::Key_Return); break;
+            case EndBy::Tab: QTest::keyClick(e, Qt::Key_Tab); break;
+            case EndBy::ClickElsewhere:
+                QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {},
+                                  w->Grid->visualRect(w->Grid->model()->index(1, Col::Units)).center());
+                break;
+            }
+            EXPECT_TRUE(boxes.texts.isEmpty());
+            ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
+            QObject::disconnect(raise);
+            EXPECT_EQ(boxes.stuck, 0);
+            ASSERT_GE(boxes.texts.size(), 1);
+            EXPECT_TRUE(boxes.texts[0].contains("Test.AfterTheCellIsWritten"));
+            EXPECT_EQ(cellWhenShown, typed);
+            if (end != EndBy::Return) EXPECT_FALSE(editorOpenWhenShown);
+            EXPECT_EQ(cell(0, Col::TestDesc), typed);
+            // The designer goes on: the next cell is typed into.
+            w->Grid->setCurrentCell(1, Col::TestDesc);
+            w->Grid->setFocus();
+            QTest::keyClick(w->Grid, 'Z');
+            ASSERT_TRUE(w->Grid->openEditor());
+            QTest::keyClick(w->Grid->openEditor(), Qt::Key_Tab);
+            EXPECT_EQ(cell(1, Col::TestDesc), "Z");
+            EXPECT_EQ(cell(0, Col::TestDesc), typed);
+        }
+    }
+}
+
+// The checks of a cell left say their word in the real box once the key
+// that leaves has been handled: a TUR of 0 is refused and its cell kept
+// open, emptied; a resolution of 7 is asked about, Yes (Return, its default
+// button) writes it and moves on, No (Escape, its close box) gives the cell
+// back what it held and keeps it open.
+TEST_F(DesignerWindow, TheChecksOfACellLeftSpeakInRealBoxesAfterTheKey) {
+    for (const test::CloseBy how : test::kEveryWayOut) {
+        for (const Qt::Key leave : {Qt::Key_Return, Qt::Key_Tab}) {
+            SCOPED_TRACE(test::closeByName(how));
+            SCOPED_TRACE(leave == Qt::Key_Return ? "Return" : "Tab");
+            rows({{"", 1, "10", "V", "9", "11", "2"}});
+            test::ModalCloser boxes(how);
+            CellEditor* e = edit(0, Col::TUR);
+            ASSERT_TRUE(e);
+            QTest::keyClick(e, '0');
+            QTest::keyClick(e, leave);
+            EXPECT_TRUE(boxes.texts.isEmpty());
+            ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
+            EXPECT_EQ(boxes.texts, QStringList{"A TUR cannot be set to Zero"});
+            EXPECT_EQ(currentColumn(), Col::TUR);
+            ASSERT_TRUE(w->Grid->openEditor());
+            EXPECT_EQ(w->Grid->openEditor()->text(), "");
+            QTest::keyClick(w->Grid->openEditor(), Qt::Key_Escape);
+
+            boxes.texts.clear();
+            e = edit(0, Col::Resolution);
+            ASSERT_TRUE(e);
+            e->selectAll();
+            QTest::keyClick(e, '7');
+            QTest::keyClick(e, leave);
+            EXPECT_TRUE(boxes.texts.isEmpty());
+            ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(boxes.stuck, 0);
+            EXPECT_EQ(boxes.texts, QStringList{"Do you really want 7 decimal places?"});
+            const bool yes = how == test::CloseBy::ReturnKey || how == test::CloseBy::ItsButton;
+            if (yes) {
+                EXPECT_EQ(cell(0, Col::Resolution), "7");
+                EXPECT_EQ(cell(0, Col::LowLimit), "9.0000000");
+                EXPECT_EQ(currentColumn(), Col::TUR);
+            } else {
+                EXPECT_EQ(cell(0, Col::Resolution), "2");
+                EXPECT_EQ(currentColumn(), Col::Resolution);
+                ASSERT_TRUE(w->Grid->openEditor());
+                EXPECT_EQ(w->Grid->openEditor()->text(), "2");
+            }
+            if (w->Grid->openEditor()) QTest::keyClick(w->Grid->openEditor(), Qt::Key_Escape);
+        }
+    }
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 // The datasheet approval manager, driven through its real widgets on both
 // engines, with its notes editor.
+#include "core/errors.h"
 #include "datasheet/store.h"
 #include "dialog_check.h"
 #include "file_opens.h"
@@ -12,6 +13,7 @@
 #include "platform/database.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
+#include "modal_closer.h"
 #include "real_message_box.h"
 
 #include <QApplication>
@@ -573,6 +575,38 @@ TEST_P(ApprovalTest, TheNotesOpenByAKeyAndTabLeavesTheirText) {
     }
 }
 
+// The notes cell follows the cells' rule: a character typed on it types the
+// notes over, in the notes editor, the caret after it; Cancel there keeps
+// the notes (No to its question), Save takes what was typed.
+TEST_P(ApprovalTest, ACharacterTypedOnTheNotesTypesThemOver) {
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save);
+        ScriptedPrompter p;
+        if (!save) p.answer(MsgAnswer::No);
+        auto w = open();
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        QTableView* t = w->Grid->table();
+        const int agilent = rowOf(*w, "Agilent 34401A");
+        t->setCurrentIndex(w->rows()->index(agilent, ApprovalNotes));
+        bool opened = false;
+        p.onDialog([&](QDialog& d) {
+            opened = true;
+            auto& box = dynamic_cast<frm_BigTextBox&>(d);
+            EXPECT_EQ(box.textBox->toPlainText(), "R");
+            EXPECT_EQ(box.textBox->textCursor().position(), 1);
+            QTest::keyClicks(box.textBox, "echecked");
+            (save ? box.cmd_Save : box.cmd_Cancel)->click();
+            return int(box.result());
+        });
+        QTest::keyClick(t, 'R');
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(w->rows()->value(agilent, ApprovalNotes).toString(), save ? "Rechecked" : "Checked by Sam");
+        EXPECT_EQ(w->changed(), save);
+        w->rows()->cancelPending();
+    }
+}
+
 // A key that opens the notes on their cell keeps its own work on the other
 // cells: the space bar on the approved box ticks it and opens nothing.
 TEST_P(ApprovalTest, TheSpaceBarOnTheApprovedBoxStillTicksIt) {
@@ -583,6 +617,146 @@ TEST_P(ApprovalTest, TheSpaceBarOnTheApprovedBoxStillTicksIt) {
     EXPECT_TRUE(p.dialogTitles.isEmpty());
     EXPECT_EQ(w->rows()->data(w->rows()->index(fluke, Approved), Qt::CheckStateRole).toInt(), int(Qt::Checked));
     w->rows()->cancelPending();
+}
+
+// A cell's commit whose handler raises an error: the real error window
+// comes once the cell is written and its editor gone, whichever way it is
+// left; the window stays with what was typed, and Save stores it.
+TEST_P(ApprovalTest, AnErrorRaisedAsACellIsWrittenShowsAfterTheCommit) {
+    constexpr int comments = 8;
+    enum class EndBy { Return, Tab, ClickElsewhere };
+    int n = 0;
+    for (const EndBy end : {EndBy::Return, EndBy::Tab, EndBy::ClickElsewhere}) {
+        for (const test::CloseBy how : test::kEveryWayOut) {
+            SCOPED_TRACE(test::closeByName(how));
+            SCOPED_TRACE(int(end));
+            auto w = open();
+            QApplication::setActiveWindow(w.get());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+            QTableView* t = w->Grid->table();
+            ASSERT_EQ(w->rows()->caption(comments), "Comments");
+            const int fluke = rowOf(*w, "Fluke 87V");
+            QObject::connect(w->rows(), &library::BatchRows::edited, w.get(), [] {
+                core::ReportError(QStringLiteral("Test.AfterTheEdit"), 5, QStringLiteral("raised as the cell is written"),
+                                 core::kOperationalError);
+            });
+            test::ModalCloser boxes(how);
+            bool editorOpenWhenShown = true;
+            QString cellWhenShown;
+            boxes.shown = [&](QDialog&) {
+                editorOpenWhenShown = t->indexWidget(w->rows()->index(fluke, comments)) != nullptr;
+                cellWhenShown = w->rows()->value(fluke, comments).toString();
+            };
+            const QString typed = QStringLiteral("Seen %1").arg(++n);
+            t->setCurrentIndex(w->rows()->index(fluke, comments));
+            // The first key opens the cell's editor, which takes the others.
+            for (const QChar ch : typed) {
+                QWidget* to = t->indexWidget(w->rows()->index(fluke, comments));
+                QTest::keyClick(to ? to : t, ch.toLatin1());
+            }
+            QWidget* e = t->indexWidget(w->rows()->index(fluke, comments));
+            ASSERT_TRUE(e);
+            switch (end) {
+            case EndBy::Return: QTest::keyClick(e, Qt::Key_Return); break;
+            case EndBy::Tab: QTest::keyClick(e, Qt::Key_Tab); break;
+            case EndBy::ClickElsewhere:
+                QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
+                                  t->visualRect(w->rows()->index(rowOf(*w, "Acme supply"), 2)).center());
+                break;
+            }
+            EXPECT_TRUE(boxes.texts.isEmpty());
+            ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
+            EXPECT_EQ(boxes.stuck, 0);
+            ASSERT_EQ(boxes.texts.size(), 1);
+            EXPECT_TRUE(boxes.texts[0].contains("Test.AfterTheEdit"));
+            EXPECT_FALSE(editorOpenWhenShown);
+            EXPECT_EQ(cellWhenShown, typed);
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(w->rows()->value(fluke, comments).toString(), typed);
+            QObject::disconnect(w->rows(), &library::BatchRows::edited, w.get(), nullptr);
+            w->cmd_Save->click();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(stored("Fluke 87V", "Comments").toString(), typed);
+        }
+    }
+}
+
+// A cell reached by a click, Tab or an arrow is typed over; F2 and a
+// double-click edit its text, the caret after it. Save stores what the
+// cell showed. Tab past the list's last cell goes on to the window's next
+// control.
+TEST_P(ApprovalTest, KeysReplaceACellReachedAndAddToOneOpenedToEdit) {
+    constexpr int model = 4;
+    enum class Enter { Click, Tab, Arrow, F2, DoubleClick };
+    const struct {
+        Enter enter;
+        const char* shown;
+    } cases[] = {{Enter::Click, "X"}, {Enter::Tab, "X"}, {Enter::Arrow, "X"}, {Enter::F2, "87VX"}, {Enter::DoubleClick, "87VX"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.enter));
+        ScriptedPrompter p;
+        auto w = open();
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        QTableView* t = w->Grid->table();
+        const int fluke = rowOf(*w, "Fluke 87V");
+        const QModelIndex cell = w->rows()->index(fluke, model);
+        ASSERT_EQ(cell.data().toString(), "87V");
+        switch (c.enter) {
+        case Enter::Click:
+            QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(cell).center());
+            break;
+        case Enter::Tab:
+            t->setCurrentIndex(w->rows()->index(fluke, model - 1));
+            QTest::keyClick(t, Qt::Key_Tab);
+            break;
+        case Enter::Arrow:
+            t->setCurrentIndex(w->rows()->index(fluke, model + 1));
+            QTest::keyClick(t, Qt::Key_Left);
+            break;
+        case Enter::F2:
+            t->setCurrentIndex(cell);
+            QTest::keyClick(t, Qt::Key_F2);
+            break;
+        case Enter::DoubleClick:
+            QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(cell).center());
+            QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(cell).center());
+            break;
+        }
+        ASSERT_EQ(t->currentIndex(), cell);
+        QWidget* e = t->indexWidget(cell);
+        QTest::keyClick(e ? e : t, 'X');
+        e = t->indexWidget(cell);
+        ASSERT_TRUE(e);
+        ASSERT_TRUE(qobject_cast<QLineEdit*>(e));
+        EXPECT_EQ(qobject_cast<QLineEdit*>(e)->text(), c.shown);
+        QTest::keyClick(e, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->rows()->index(fluke, model).data().toString(), c.shown);
+        w->cmd_Save->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stored("Fluke 87V", "Model").toString(), c.shown);
+        EXPECT_TRUE(p.messages.empty());
+        owner->exec(QStringLiteral("UPDATE zv.tsl_DatasheetMgr SET Model = '87V' WHERE DatasheetName = 'Fluke 87V'"));
+    }
+    // Tab from the last cell leaves the list; Shift+Tab from the first.
+    ScriptedPrompter p;
+    auto w = open();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTableView* t = w->Grid->table();
+    const int last = w->rows()->columnCount() - 1;
+    t->setCurrentIndex(w->rows()->index(w->rows()->rowCount() - 1, last));
+    t->setFocus();
+    QTest::keyClick(t, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), t);
+    EXPECT_TRUE(QApplication::focusWidget() && w->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(t->currentIndex(), w->rows()->index(w->rows()->rowCount() - 1, last));
+    t->setCurrentIndex(w->rows()->index(0, 0));
+    t->setFocus();
+    QTest::keyClick(t, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_NE(QApplication::focusWidget(), t);
+    EXPECT_EQ(t->currentIndex(), w->rows()->index(0, 0));
 }
 
 TSL_DB_TEST_SUITE(ApprovalTest);

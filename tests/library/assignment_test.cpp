@@ -1,5 +1,6 @@
 // Assigning datasheets to assets, driven through the window's real widgets on
 // both engines.
+#include "core/errors.h"
 #include "library/assignment.h"
 #include "library/batch_rows.h"
 #include "library/ui/batch_grid.h"
@@ -10,6 +11,7 @@
 #include "platform/database.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
+#include "modal_closer.h"
 #include "real_message_box.h"
 
 #include <QHeaderView>
@@ -443,6 +445,85 @@ TEST_P(AssignmentTest, TheRightIsCheckedWhenTheWindowOpensAndAgainAtSave) {
 TEST(AssignmentSplitter, RangeFollowsTheGridWidths) {
     EXPECT_EQ(frm_Assign_Datasheets::splitterRange(80, 400, 400), std::make_pair(80, 720));
     EXPECT_EQ(frm_Assign_Datasheets::splitterRange(80, 100, 20), std::make_pair(80, 100));
+}
+
+// A filter bar's cell is a cell: entered by a click or Tab, what is typed
+// replaces its text; F2 and a double-click that enters it put the caret
+// after its text, and typing adds to it. The list follows the text.
+TEST_P(AssignmentTest, KeysReplaceAFilterCellEnteredAndAddToOneOpenedToEdit) {
+    logOn("super", "4", "ZV");
+    enum class Enter { Click, Tab, F2, DoubleClick };
+    const struct {
+        Enter enter;
+        const char* text;
+    } cases[] = {{Enter::Click, "E"}, {Enter::Tab, "E"}, {Enter::F2, "E-10"}, {Enter::DoubleClick, "E-10"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.enter));
+        auto w = open();
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        w->AssetFilter->click();
+        QLineEdit* number = w->AssetGrid->filterCell(0);
+        QLineEdit* before = w->AssetGrid->filterCell(4);
+        number->setText("E-1");
+        before->setFocus();
+        switch (c.enter) {
+        case Enter::Click: QTest::mouseClick(number, Qt::LeftButton, {}, QPoint(4, number->height() / 2)); break;
+        case Enter::Tab:
+            // Into the cell by the keys: Shift+Tab back to it from its neighbour.
+            w->AssetGrid->filterCell(1)->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            break;
+        case Enter::F2:
+            number->setFocus();
+            number->selectAll();
+            QTest::keyClick(number, Qt::Key_F2);
+            break;
+        case Enter::DoubleClick:
+            QTest::mouseClick(number, Qt::LeftButton, {}, QPoint(4, number->height() / 2));
+            QTest::mouseDClick(number, Qt::LeftButton, {}, QPoint(4, number->height() / 2));
+            break;
+        }
+        ASSERT_EQ(QApplication::focusWidget(), number);
+        QTest::keyClick(number, c.text[0] == 'E' && c.enter >= Enter::F2 ? '0' : 'E');
+        EXPECT_EQ(number->text(), c.text);
+        EXPECT_EQ(w->assets()->rowCount() > 0, true);
+        for (int r = 0; r < w->assets()->rowCount(); ++r)
+            EXPECT_TRUE(w->assets()->value(r, 0).toString().startsWith(c.text)) << w->assets()->value(r, 0).toString().toStdString();
+    }
+}
+
+// What a filter cell's key sets off raises an error: the real error window
+// comes once the key has been handled, left each way; the cell keeps what
+// was typed and the keys.
+TEST_P(AssignmentTest, AnErrorAsAFilterCellIsTypedIntoShowsAfterTheKey) {
+    logOn("super", "4", "ZV");
+    for (const test::CloseBy how : test::kEveryWayOut) {
+        SCOPED_TRACE(test::closeByName(how));
+        auto w = open();
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        w->AssetFilter->click();
+        QLineEdit* number = w->AssetGrid->filterCell(0);
+        number->setFocus();
+        const QMetaObject::Connection raise = QObject::connect(w->AssetGrid, &library::BatchGrid::filterEdited, w.get(), [] {
+            core::ReportError(QStringLiteral("Test.AfterTheFilterKey"), 5, QStringLiteral("raised"), core::kOperationalError);
+        });
+        test::ModalCloser boxes(how);
+        QTest::keyClick(number, 'E');
+        EXPECT_TRUE(boxes.texts.isEmpty());
+        ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
+        QObject::disconnect(raise);
+        EXPECT_EQ(boxes.stuck, 0);
+        EXPECT_TRUE(boxes.texts[0].contains("Test.AfterTheFilterKey"));
+        EXPECT_EQ(number->text(), "E");
+        EXPECT_TRUE(w->isVisible());
+        number->setFocus();
+        QTest::keyClicks(number, "-10");
+        EXPECT_EQ(number->text(), "E-10");
+        ASSERT_GT(w->assets()->rowCount(), 0);
+        for (const QString& n : column(w->assets(), 0)) EXPECT_TRUE(n.startsWith("E-10")) << n.toStdString();
+    }
 }
 
 TSL_DB_TEST_SUITE(AssignmentTest);

@@ -7,6 +7,10 @@
 #include "viewer/results.h"
 #include "viewer_test_support.h"
 
+#include "core/errors.h"
+#include "modal_closer.h"
+
+#include <QApplication>
 #include <QMimeData>
 #include <QCheckBox>
 #include <QInputDialog>
@@ -315,6 +319,99 @@ TEST_P(ViewBuilderDialogTest, AfterFindSpaceTicksTheLineFoundNotTheOneRightClick
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(lines[found].checked) << "Space did not tick the line found";
     EXPECT_FALSE(lines[0].checked) << "Space ticked the line last right-clicked";
+}
+
+// A line's name is typed over by a key on the line reached by a click or an
+// arrow; F2 and a double-click edit it, the caret after it. OK makes the
+// view of what the lines showed.
+TEST_P(ViewBuilderDialogTest, KeysReplaceALineReachedAndAddToOneOpenedToEdit) {
+    enum class Enter { Click, Arrow, F2, DoubleClick };
+    const struct {
+        Enter enter;
+        const char* shown;
+    } cases[] = {{Enter::Click, "D"}, {Enter::Arrow, "D"}, {Enter::F2, "test_descD"}, {Enter::DoubleClick, "test_descD"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.enter));
+        frm_View_Builder b({});
+        b.show();
+        QApplication::setActiveWindow(&b);
+        QTreeView* list = b.Full_ListView;
+        const int r = row(b, "test_desc");
+        ASSERT_GT(r, 0);
+        const QModelIndex line = b.columns()->index(r);
+        list->scrollTo(line);
+        list->setFocus();
+        switch (c.enter) {
+        case Enter::Click:
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(line).center());
+            break;
+        case Enter::Arrow:
+            list->setCurrentIndex(b.columns()->index(r - 1));
+            QTest::keyClick(list, Qt::Key_Down);
+            break;
+        case Enter::F2:
+            list->setCurrentIndex(line);
+            QTest::keyClick(list, Qt::Key_F2);
+            break;
+        case Enter::DoubleClick:
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(line).center());
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(line).center());
+            break;
+        }
+        ASSERT_EQ(list->currentIndex(), line);
+        auto* open = list->findChild<QLineEdit*>();
+        QTest::keyClick(open ? static_cast<QWidget*>(open) : list, 'D');
+        open = list->findChild<QLineEdit*>();
+        ASSERT_TRUE(open);
+        EXPECT_EQ(open->text(), c.shown);
+        QTest::keyClick(open, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(b.columns()->lines()[r].text, c.shown);
+        check(b, c.shown);
+        b.tb_ViewName->setText("Weekly");
+        b.OKButton->click();
+        ASSERT_TRUE(b.result().has_value());
+        EXPECT_EQ(b.result()->sql, QStringLiteral("Select test_desc as \"%1\" from zv.results where ctag = 'xxx' "
+                                                  "order by Row_num").arg(c.shown));
+        EXPECT_TRUE(prompter.messages.empty());
+    }
+}
+
+// What a line's renaming raises as it is written comes in the real error
+// window after the commit, left each way; the builder goes on with the name.
+TEST_P(ViewBuilderDialogTest, AnErrorRaisedAsALineIsRenamedShowsAfterTheCommit) {
+    for (const test::CloseBy how : test::kEveryWayOut) {
+        SCOPED_TRACE(test::closeByName(how));
+        frm_View_Builder b({});
+        b.show();
+        QApplication::setActiveWindow(&b);
+        QObject::connect(b.columns(), &QAbstractItemModel::dataChanged, &b, [] {
+            core::ReportError(QStringLiteral("Test.AfterTheRename"), 5, QStringLiteral("raised"), core::kOperationalError);
+        });
+        test::ModalCloser boxes(how);
+        bool editorOpenWhenShown = true;
+        boxes.shown = [&](QDialog&) {
+            // A closed editor waits for its deletion, hidden.
+            editorOpenWhenShown = false;
+            for (const QLineEdit* e : b.Full_ListView->findChildren<QLineEdit*>())
+                editorOpenWhenShown = editorOpenWhenShown || e->isVisible();
+        };
+        const int r = row(b, "test_desc");
+        b.Full_ListView->setFocus();
+        b.Full_ListView->setCurrentIndex(b.columns()->index(r));
+        QTest::keyClick(b.Full_ListView, Qt::Key_F2);
+        auto* editor = b.Full_ListView->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, " (V)");
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(boxes.texts.isEmpty());
+        ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
+        EXPECT_EQ(boxes.stuck, 0);
+        EXPECT_TRUE(boxes.texts[0].contains("Test.AfterTheRename"));
+        EXPECT_FALSE(editorOpenWhenShown);
+        EXPECT_EQ(b.columns()->lines()[r].text, "test_desc (V)");
+        EXPECT_TRUE(b.isVisible());
+    }
 }
 
 TSL_DB_TEST_SUITE(ViewBuilderDialogTest);

@@ -911,7 +911,9 @@ TEST_P(ViewerWindowTest, ReadingsShowCopyAndSortAsNumbersInTheUsersForm) {
     open();
     showAsset("E-102");
     ASSERT_EQ(w->resultsModel()->rowCount(), 6) << lastMessage().toStdString();
-    // The Basic view joins a value and its unit.
+    // The Basic view joins a value and its unit (with two blanks): shown
+    // one blank apart, and a value without a unit without blanks; a text
+    // keeps its own.
     auto at = [&](const char* heading) {
         for (int c = 0; c < w->resultsModel()->columnCount(); ++c)
             if (w->resultsModel()->heading(c) == QLatin1String(heading)) return c;
@@ -919,17 +921,17 @@ TEST_P(ViewerWindowTest, ReadingsShowCopyAndSortAsNumbersInTheUsersForm) {
     };
     const int step = at("test_step"), reading = at("uut_ind"), nominal = at("nominal");
     ASSERT_GE(reading, 0);
-    EXPECT_EQ(column(reading), QStringList({"8,001  V", "4,020  mA", "20,003  V", "15,999  V", "40,00800  mA", "FW 2.5  "}));
-    EXPECT_EQ(column(nominal).value(0), "1,5  ");
+    EXPECT_EQ(column(reading), QStringList({"8,001 V", "4,020 mA", "20,003 V", "15,999 V", "40,00800 mA", "FW 2.5  "}));
+    EXPECT_EQ(column(nominal).value(0), "1,5");
     EXPECT_EQ(column(step), QStringList({"1,00", "2,00", "3,00", "10,00", "4,00", "5,00"}));
-    EXPECT_EQ(w->Grid->model()->index(1, reading).data().toString(), "4,020  mA");
+    EXPECT_EQ(w->Grid->model()->index(1, reading).data().toString(), "4,020 mA");
     test::grab(frame.get(), "viewer-numbers", test::kLanguages[1]);
     // Ctrl+C copies what the grid shows.
     QClipboard* clip = QGuiApplication::clipboard();
     w->Grid->setFocus();
     w->Grid->clearSelection();
     QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_TRUE(clip->text().contains("\t4,020  mA\t")) << clip->text().toStdString();
+    EXPECT_TRUE(clip->text().contains("\t4,020 mA\t")) << clip->text().toStdString();
     EXPECT_FALSE(clip->text().contains("4.020")) << clip->text().toStdString();
     // The step labels read as numbers: by value (10,00 after 4,00), the
     // first click descending.
@@ -943,7 +945,7 @@ TEST_P(ViewerWindowTest, ReadingsShowCopyAndSortAsNumbersInTheUsersForm) {
     // by value.
     clickHeading(reading);
     EXPECT_EQ(column(reading),
-              QStringList({"4,020  mA", "8,001  V", "15,999  V", "20,003  V", "40,00800  mA", "FW 2.5  "}));
+              QStringList({"4,020 mA", "8,001 V", "15,999 V", "20,003 V", "40,00800 mA", "FW 2.5  "}));
 
     // Without the text reading, a stored view of the readings alone: by value.
     db->exec("delete from zv.results where ctag = ? and row_num = 5", {ctag});

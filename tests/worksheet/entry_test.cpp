@@ -1826,13 +1826,14 @@ TEST_F(EntryTest, AMinusTypedOverAReadingStartsANewNumber) {
         const char* stored;
     } cases[] = {
         {"typed over the reading", [] {}, "-16.002", "-16.002"},
-        {"F2 (the reading selected)", [this] { QTest::keyClick(units(), Qt::Key_F2); }, "-15.5", "-15.500"},
-        {"F2, End: inside the entry",
+        {"F2, the reading selected",
          [this] {
              QTest::keyClick(units(), Qt::Key_F2);
-             QTest::keyClick(editor(), Qt::Key_End);
+             QTest::keyClick(editor(), Qt::Key_Home, Qt::ShiftModifier);
          },
-         "-", "-15.500"},
+         "-15.5", "-15.500"},
+        {"F2: inside the entry, the caret after it", [this] { QTest::keyClick(units(), Qt::Key_F2); }, "-",
+         "-15.500"},
         {"a second minus over a negative reading", [] {}, "--1", "-1.000"},
     };
     for (const Case& c : cases) {

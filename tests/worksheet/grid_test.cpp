@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTextLayout>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -108,4 +109,55 @@ TEST_F(GridTest, EnableControlsGreysAndRestoresEveryControl) {
     for (QWidget* w : {static_cast<QWidget*>(b), static_cast<QWidget*>(e), static_cast<QWidget*>(c),
                        static_cast<QWidget*>(grid->pane(1))})
         EXPECT_TRUE(w->isEnabled());
+}
+
+// A test value of fifteen places in a comma language: as the grid draws it
+// (its delegate's text, laid out in lines at its column's width in the
+// cell's letters), the number stands whole on one line and the unit may go
+// to the next; the column is wide enough for it. Before, "1," stood on one
+// line and the places on the next.
+TEST_F(GridTest, ANumberIsNeverBrokenAcrossTheLinesOfItsCell) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    WorksheetGrid grid;
+    grid.resize(1000, 400);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    std::vector<ds::Step> v = {
+        tsl::ws::testing::stepOf(1, "1", "DC", "1.000000000000000", "V", "0.999999999999000", "1.000000000001000", 15),
+        tsl::ws::testing::stepOf(1, "2", "DC", "-10.5", "mV", "-10.6", "-10.4", 1)};
+    ASSERT_TRUE(grid.worksheet().layOut(tsl::ws::testing::sheetOf(v), 1));
+    grid.Add_UUT_Columns({"A-1"});
+    QTableView* steps = grid.pane(0);
+    const struct {
+        int row;
+        const char* number;
+    } cases[] = {{0, "1,000000000000000"}, {1, "-10,5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const QModelIndex i = grid.model().index(c.row, WsCol::TestValue);
+        const QString shown = i.data().toString();
+        ASSERT_TRUE(shown.startsWith(QString::fromLatin1(c.number))) << shown.toStdString();
+        const QString drawn = grid.delegate(0)->displayText(i.data(), QLocale());
+        QFont f = steps->font();
+        if (const QVariant role = i.data(Qt::FontRole); role.isValid()) f = role.value<QFont>();
+        // The whole number fits the column.
+        EXPECT_LE(QFontMetrics(f).horizontalAdvance(QString::fromLatin1(c.number)), steps->columnWidth(WsCol::TestValue));
+        // Narrower than the number, too: lines break only between words.
+        for (int width : {steps->columnWidth(WsCol::TestValue), 30, 12}) {
+            QTextLayout layout(drawn, f);
+            QTextOption o;
+            o.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(o);
+            layout.beginLayout();
+            QStringList lines;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                lines << drawn.mid(line.textStart(), line.textLength()).remove(QChar(0x2060)).trimmed();
+            }
+            layout.endLayout();
+            bool whole = false;
+            for (const QString& line : lines) whole = whole || line.split(' ').contains(QString::fromLatin1(c.number));
+            EXPECT_TRUE(whole) << width << ": " << lines.join(" / ").toStdString();
+        }
+    }
 }

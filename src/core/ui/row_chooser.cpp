@@ -103,6 +103,9 @@ frmGrid_Selection::frmGrid_Selection(const ChooserRequest& request, QWidget* par
     model_ = new ChooserModel(this);
     grid_->setModel(model_);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are chosen, no cell is typed into: Tab goes on to the window's
+    // next control, the arrows move in the list.
+    grid_->setTabKeyNavigation(false);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setSortingEnabled(false);
@@ -400,6 +403,9 @@ void frmGrid_Selection::Grid_HeadClick(int column) {
 
 bool frmGrid_Selection::eventFilter(QObject* o, QEvent* e) {
     if (o == grid_ && e->type() == QEvent::KeyPress) {
+        // What the grid's keys set off says its failures once they have
+        // been handled.
+        const platform::CellCommit commit;
         auto* k = static_cast<QKeyEvent*>(e);
         const bool ctrl = k->modifiers() & Qt::ControlModifier;
         switch (k->key()) {

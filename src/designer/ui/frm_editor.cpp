@@ -863,15 +863,17 @@ bool frm_Editor::editorKey(CellEditor* e, QKeyEvent* k) {
     // key then goes on to the grid, never to the editor.
     const QPointer<CellEditor> alive(e);
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        const GridKeyDecision d = designer_.Grid_KeyDown(key, k->modifiers());
+        const GridKeyDecision d =
+            gridKeyDown(key, k->modifiers(), Grid->currentColumn(), designer_.enables().cmd_Insert_line);
         if (d.action == GridKeyAction::CommitAndStay) {
             Grid->commitAndClose();
-        } else if (leaveCurrentCell()) {
+        } else if (!leaveLater(k) && leaveCurrentCell()) {
             sendAsTab(alive ? static_cast<QObject*>(e) : Grid, k->modifiers());
         }
         return true;
     }
     if (navigationKey(key)) {
+        if (leaveLater(k)) return true;
         // Keys the editor leaves alone go on to the grid: checked once.
         checkedKey_ = k;
         const bool move = leaveCurrentCell();
@@ -886,7 +888,16 @@ bool frm_Editor::editorKey(CellEditor* e, QKeyEvent* k) {
         return true;
     }
     if (k->modifiers().testFlag(Qt::ControlModifier)) {
-        const GridKeyDecision d = designer_.Grid_KeyDown(key, k->modifiers());
+        // A shortcut typed in the editor (a row deleted after a question,
+        // the Multiply box) runs once the editor's key has been handled.
+        const Qt::KeyboardModifiers modifiers = k->modifiers();
+        const GridKeyDecision d =
+            gridKeyDown(key, modifiers, Grid->currentColumn(), designer_.enables().cmd_Insert_line);
+        if (d.action != GridKeyAction::None)
+            platform::runAfterCommit(this, [this, key, modifiers] {
+                const CommandScope scope(*this);
+                designer_.Grid_KeyDown(key, modifiers);
+            });
         if (d.action != GridKeyAction::None || d.consumed) return true;
     }
     // One key event that carries several characters (the window system
@@ -925,6 +936,49 @@ bool frm_Editor::editorKey(CellEditor* e, QKeyEvent* k) {
         return true;
     }
     return false;
+}
+
+bool frm_Editor::leaveLater(QKeyEvent* k) {
+    if (skipLeaveCheck_ || leaving_) return false;
+    const int col = Grid->currentColumn();
+    if (col < 0 || Grid->currentRow() < 0) return false;
+    if (CellEditor* e = Grid->openEditor(); e && platform::holdsOtherDecimalSign(e)) return false;
+    if (!designer_.leaveAsks(col, Grid->currentText())) return false;
+    leaving_ = HeldKey{k->key(), k->modifiers(), k->text()};
+    platform::runAfterCommit(this, [this] { leaveAfterQuestion(); });
+    return true;
+}
+
+void frm_Editor::leaveAfterQuestion() {
+    if (!leaving_) return;
+    const CommandScope scope(*this);
+    const HeldKey key = *std::exchange(leaving_, std::nullopt);
+    try {
+        // The box takes the focus: the editor may close while it is up.
+        if (leaveCurrentCell()) {
+            QObject* target = Grid->openEditor() ? static_cast<QObject*>(Grid->openEditor()) : Grid;
+            if (key.key == Qt::Key_Return || key.key == Qt::Key_Enter) {
+                sendAsTab(target, key.modifiers);
+            } else {
+                QKeyEvent again(QEvent::KeyPress, key.key, key.modifiers, key.text);
+                skipLeaveCheck_ = true;
+                QCoreApplication::sendEvent(target, &again);
+                skipLeaveCheck_ = false;
+                checkedKey_ = nullptr;
+            }
+        }
+    } catch (...) {
+        skipLeaveCheck_ = false;
+        core::reportCurrentError(QStringLiteral("frm_Editor.Grid_KeyDown"));
+    }
+    // The keys typed while the question waited, where the focus is now.
+    const std::vector<HeldKey> held = std::exchange(heldKeys_, {});
+    for (const HeldKey& h : held) {
+        QWidget* to = QApplication::focusWidget();
+        if (!to) break;
+        QKeyEvent press(QEvent::KeyPress, h.key, h.modifiers, h.text);
+        QCoreApplication::sendEvent(to, &press);
+    }
 }
 
 bool frm_Editor::gridKey(QKeyEvent* k) {
@@ -996,9 +1050,19 @@ bool frm_Editor::eventFilter(QObject* object, QEvent* event) {
         }
     }
     if (object == chk_Transducer) return false;
+    // The keys typed while a cell's question waits follow it.
+    if (leaving_ && event->type() == QEvent::KeyPress &&
+        (qobject_cast<CellEditor*>(object) || object == Grid)) {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        heldKeys_.push_back({k->key(), k->modifiers(), k->text()});
+        return true;
+    }
     const CommandScope scope(*this);
     try {
         if (auto* e = qobject_cast<CellEditor*>(object)) {
+            // The editor's keys are part of its commit: nothing modal runs
+            // before they have been handled.
+            const platform::CellCommit commit;
             switch (event->type()) {
             case QEvent::KeyPress: return editorKey(e, static_cast<QKeyEvent*>(event));
             case QEvent::ContextMenu:

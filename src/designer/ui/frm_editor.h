@@ -17,6 +17,8 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QPointer>
+#include <optional>
+#include <vector>
 #include <array>
 #include <functional>
 
@@ -219,6 +221,12 @@ private:
     // A click in the gutter left of row `row`: the cursor goes to that row.
     void rowGutterPressed(int row);
     bool editorKey(class CellEditor* e, QKeyEvent* k);
+    // A key that leaves the cell whose checks ask a question (many decimal
+    // places): the editor's key routine takes it and the checks and the
+    // move run once it has returned (leaveAfterQuestion), never inside the
+    // editor's event filter; the keys typed meanwhile wait and follow.
+    bool leaveLater(QKeyEvent* k);
+    void leaveAfterQuestion();
     bool gridKey(QKeyEvent* k);
     void sendAsTab(QObject* target, Qt::KeyboardModifiers modifiers);
     void insertChecked(class CellEditor* e, const QString& text, int at);
@@ -249,6 +257,14 @@ private:
     bool skipLeaveCheck_ = false;
     // A key the cell editor checked and left to the grid.
     const QKeyEvent* checkedKey_ = nullptr;
+    struct HeldKey {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    // The key whose leave waits for its question, and the keys typed since.
+    std::optional<HeldKey> leaving_;
+    std::vector<HeldKey> heldKeys_;
     bool busy_ = false;
     int commandDepth_ = 0;
     bool unloading_ = false;

@@ -1,5 +1,7 @@
 #include "designer/ui/step_grid.h"
 
+#include "platform/prompter.h"
+#include "platform/ui/cell_entry.h"
 #include "platform/ui/entry_box.h"
 
 #include "core/translation.h"
@@ -153,6 +155,8 @@ Qt::ItemFlags StepModel::flags(const QModelIndex& index) const {
 
 bool StepModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole) return false;
+    // What the write says (a failure reported) waits for the commit to end.
+    const platform::CellCommit commit;
     d_.Grid_BeforeUpdate(index.row(), index.column(), value);
     // A new resolution rewrites other cells of the row.
     Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), ColumnLayout::Count - 1));
@@ -244,6 +248,7 @@ void StepDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     if (platform::holdsOtherDecimalSign(le)) return;
     // Only a cell that was changed is written (a Null stays Null).
     if (le->text() == index.data(Qt::EditRole).toString()) return;
+    const platform::CellCommit commit;
     model->setData(index, le->text(), Qt::EditRole);
 }
 
@@ -274,6 +279,8 @@ void StepDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 }
 
 bool StepDelegate::eventFilter(QObject* object, QEvent* event) {
+    // Qt's commit of the cell (Return, Tab, the focus leaving) runs here.
+    const platform::CellCommit commit;
     // The designer's key routine first (Enter as Tab, the shortcuts, the
     // character filter, the checks before the cursor leaves), then the
     // editor's own handling.
@@ -293,7 +300,7 @@ bool StepDelegate::eventFilter(QObject* object, QEvent* event) {
 // ---------------------------------------------------------------------------
 // Grid
 
-StepGrid::StepGrid(Designer& designer, QWidget* parent) : QTableView(parent), d_(designer) {
+StepGrid::StepGrid(Designer& designer, QWidget* parent) : platform::CellGrid(parent), d_(designer) {
     setObjectName(QStringLiteral("Grid"));
     model_ = new StepModel(designer, this);
     delegate_ = new StepDelegate(this);
@@ -304,6 +311,8 @@ StepGrid::StepGrid(Designer& designer, QWidget* parent) : QTableView(parent), d_
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setTabKeyNavigation(true);
+    // A key typed on a cell replaces its text; F2 and a double-click edit it.
+    platform::editCellsByTheRule(this);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setWordWrap(false);

@@ -7,6 +7,7 @@
 // (designer/designer.h); the window routes the grid's and the cell editor's
 // events to it through one key routine (keyRoutine).
 #include "designer/designer.h"
+#include "platform/ui/grid_focus.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -105,7 +106,9 @@ private:
     QPointer<QObject> routine_;
 };
 
-class StepGrid : public QTableView {
+// Tab goes from cell to cell and on from the grid past its last cell
+// (platform::CellGrid).
+class StepGrid : public platform::CellGrid {
     Q_OBJECT
 public:
     StepGrid(Designer& designer, QWidget* parent = nullptr);

@@ -1,6 +1,9 @@
 #include "library/ui/batch_grid.h"
 
 #include "library/batch_rows.h"
+#include "platform/prompter.h"
+#include "platform/ui/cell_entry.h"
+#include "platform/ui/grid_focus.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -80,7 +83,9 @@ BatchGrid::BatchGrid(BatchRows* rows, QWidget* parent) : QWidget(parent), rows_(
     filterBar_->setObjectName(QStringLiteral("FilterBar"));
     filterBar_->setVisible(false);
     v->addWidget(filterBar_);
-    table_ = new QTableView(this);
+    // Tab goes from cell to cell of a list whose cells take typing, and on
+    // from its last; a list of rows passes Tab on (tabKeyNavigation off).
+    table_ = new platform::CellGrid(this);
     table_->setModel(rows_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSortingEnabled(false);
@@ -128,7 +133,13 @@ void BatchGrid::rebuildColumns() {
     for (int c = 0; c < rows_->columnCount(); ++c) {
         auto* cell = new QLineEdit(filterBar_);
         cell->setObjectName(QStringLiteral("FilterCell%1").arg(c));
-        connect(cell, &QLineEdit::textEdited, this, [this, c] { Q_EMIT filterEdited(c); });
+        // Each key typed filters the rows: what that says waits for the key.
+        connect(cell, &QLineEdit::textEdited, this, [this, c] {
+            const platform::CellCommit commit;
+            Q_EMIT filterEdited(c);
+        });
+        // Entered by Tab or a click it is typed over; F2 edits its text.
+        platform::enterBoxByTheRule(cell);
         cells_ << cell;
     }
     filterBar_->setFixedHeight(cells_.isEmpty() ? 0 : cells_.first()->sizeHint().height());

@@ -12,6 +12,7 @@
 #include "library/ui/window_parts.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
+#include "platform/ui/cell_entry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -126,6 +127,8 @@ frm_ApproveDS::frm_ApproveDS(QWidget* parent) : QDialog(parent) {
                        QAbstractItemView::AnyKeyPressed);
     t->verticalHeader()->setDefaultSectionSize(2 * (t->fontMetrics().height() + 6));
     t->setItemDelegate(new LimitedCellDelegate(rows_, t));
+    // A key typed on a cell replaces its text; F2 and a double-click edit it.
+    platform::editCellsByTheRule(t);
     auto* notes = new NotesButtonDelegate(t);
     t->setItemDelegateForColumn(ApprovalCol::ApprovalNotes, notes);
 
@@ -213,7 +216,9 @@ void frm_ApproveDS::resizeEvent(QResizeEvent* e) {
     if (activated_) fitNotesColumn();
 }
 
-void frm_ApproveDS::Grid_ButtonClick(int row) {
+void frm_ApproveDS::Grid_ButtonClick(int row) { editNotes(row, std::nullopt); }
+
+void frm_ApproveDS::editNotes(int row, const std::optional<QString>& typedOver) {
     try {
         if (row < 0 || row >= rows_->rowCount()) return;
         Grid->setCurrentRow(row);
@@ -221,7 +226,7 @@ void frm_ApproveDS::Grid_ButtonClick(int row) {
         info.MaxLength = float(ApprovalNotesMaxLength);
         info.Result = 0;
         const QVariant notes = rows_->value(row, ApprovalCol::ApprovalNotes);
-        info.Text = notes.isNull() ? QString() : notes.toString();
+        info.Text = typedOver ? *typedOver : notes.isNull() ? QString() : notes.toString();
         const BigTextInfoType out = frm_BigTextBox::edit(info, QStringLiteral("Approval Notes"), this);
         if (out.Result == 0) {
             // Notes come back as text: an empty note is stored empty, not Null.
@@ -246,6 +251,14 @@ bool frm_ApproveDS::eventFilter(QObject* o, QEvent* e) {
         if (opens && current.isValid() && current.column() == ApprovalCol::ApprovalNotes &&
             !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier))) {
             Grid_ButtonClick(current.row());
+            return true;
+        }
+        // A character typed on the notes cell types the notes over, in the
+        // notes editor (Cancel there keeps them).
+        const QString typed = k->text();
+        if (current.isValid() && current.column() == ApprovalCol::ApprovalNotes && typed.size() == 1 &&
+            typed.at(0).isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            editNotes(current.row(), typed);
             return true;
         }
     }

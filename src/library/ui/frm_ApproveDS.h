@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QToolButton;
 class QLabel;
 
@@ -57,6 +59,12 @@ public Q_SLOTS:
     void Grid_FilterChange(int column);
     // The button of a notes cell.
     void Grid_ButtonClick(int row);
+
+public:
+    // The notes editor on a row's notes; `typedOver` (a key typed on the
+    // notes cell) stands in place of them, as a key typed on any cell
+    // replaces its text.
+    void editNotes(int row, const std::optional<QString>& typedOver);
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -138,7 +138,10 @@ frm_PrintDatasheet::frm_PrintDatasheet(QWidget* parent)
     connect(CancelButton, &QPushButton::clicked, this, &frm_PrintDatasheet::CancelButton_Click);
     for (QCheckBox* c : chk_Print_Options)
         connect(c, &QCheckBox::clicked, this, &frm_PrintDatasheet::chk_Print_Options_Click);
+    // A tick is written into the list's model: what its handler says waits
+    // for that to finish.
     connect(lv_Procedures, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
+        const platform::CellCommit commit;
         if (column == 0) lv_Procedures_ItemCheck();
     });
     connect(lv_Procedures->header(), &QHeaderView::sectionClicked, this, &frm_PrintDatasheet::lv_Procedures_ColumnClick);

@@ -137,8 +137,11 @@ frm_Reports_Inst_Runner::frm_Reports_Inst_Runner(BatchReportRequest request, QWi
     connect(cmd_Preview, &QToolButton::clicked, this, &frm_Reports_Inst_Runner::cmd_Preview_Click);
     connect(cmd_Print, &QToolButton::clicked, this, &frm_Reports_Inst_Runner::cmd_Print_Click);
     connect(LB_Copies, qOverload<int>(&QComboBox::activated), this, &frm_Reports_Inst_Runner::LB_Copies_Click);
+    // A tick is written into the list's model: what its handler says waits
+    // for that to finish.
     connect(ListView1, &QTreeWidget::itemChanged, this,
             [this](QTreeWidgetItem* item, int column) {
+                const platform::CellCommit commit;
                 if (column == 0) ListView1_ItemCheck(item);
             });
     connect(ListView1->header(), &QHeaderView::sectionClicked, this, &frm_Reports_Inst_Runner::ListView1_ColumnClick);

@@ -6,6 +6,7 @@
 #include "core/translation.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
+#include "platform/ui/cell_entry.h"
 #include "platform/ui/entry_box.h"
 #include "core/ui/form_translation.h"
 #include "core/ui/window_services.h"
@@ -98,7 +99,11 @@ frm_View_Builder::frm_View_Builder(const QStringList& existingNames, QWidget* pa
     Full_ListView->setItemsExpandable(false);
     Full_ListView->setUniformRowHeights(true);
     Full_ListView->setSelectionMode(QAbstractItemView::SingleSelection);
-    Full_ListView->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    // A column's name is typed over by a key and edited by F2 or a
+    // double-click, as every grid's cell is; the space bar ticks its line.
+    Full_ListView->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
+                                   QAbstractItemView::DoubleClicked);
+    platform::editCellsByTheRule(Full_ListView);
     Full_ListView->setDragEnabled(true);
     Full_ListView->setAcceptDrops(true);
     Full_ListView->setDropIndicatorShown(true);

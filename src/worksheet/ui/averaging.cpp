@@ -148,6 +148,9 @@ void frm_AvgReadings_2::showEvent(QShowEvent* event) {
 
 bool frm_AvgReadings_2::eventFilter(QObject* object, QEvent* event) {
     if (object != nb_Reading) return QDialog::eventFilter(object, event);
+    // A reading typed into the box goes into the list of readings: what
+    // that says waits for the box's key to be handled.
+    const platform::CellCommit commit;
     try {
         // The box takes what a reading cell of the step takes, typed or put
         // in at once (a paste by key or menu, a drop).

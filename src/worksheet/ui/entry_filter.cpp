@@ -21,7 +21,9 @@
 #include <QMenu>
 #include <QTableView>
 #include <QTimer>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace tsl::ws {
 
@@ -178,6 +180,10 @@ bool WorksheetCommands::eventFilter(QObject* object, QEvent* event) {
         return false;
     }
     auto* editor = qobject_cast<QLineEdit*>(object);
+    // A cell editor's keys are part of its commit: what they set off shows
+    // nothing modal before they have been handled.
+    std::optional<platform::CellCommit> commit;
+    if (editor) commit.emplace();
     if (editor) {
         try {
             // The keypad's decimal key types the user's decimal symbol.
@@ -486,32 +492,37 @@ bool WorksheetCommands::Grid_KeyDown(QKeyEvent* ke) {
         Qt::ControlModifier)
         return false;
     const int type = w.rowType(row);
+    std::function<void()> command;
     switch (ke->key()) {
     case Qt::Key_A:
-        if (averagingOffered(row) && mnu_AvgReadings->isEnabled()) {
-            Pop_Average();
-            return true;
-        }
-        return false;
+        if (averagingOffered(row) && mnu_AvgReadings->isEnabled()) command = [this] { Pop_Average(); };
+        break;
     case Qt::Key_N:
-        InsertComment();
-        return true;
+        command = [this] { InsertComment(); };
+        break;
     case Qt::Key_I:
-        if ((type >= 1 && type <= 6) || type == 9) {
-            mnuTestNA_Click();
-            return true;
-        }
-        return false;
+        if ((type >= 1 && type <= 6) || type == 9) command = [this] { mnuTestNA_Click(); };
+        break;
     case Qt::Key_X:
-        try {
-            ClearCell();
-        } catch (...) {
-            core::reportCurrentError(QStringLiteral("ClearCell"));
-        }
-        return true;
+        command = [this] {
+            try {
+                ClearCell();
+            } catch (...) {
+                core::reportCurrentError(QStringLiteral("ClearCell"));
+            }
+        };
+        break;
     default:
-        return false;
+        break;
     }
+    if (!command) return false;
+    // Typed in a cell's editor, the command (a question, the averaging or
+    // the note's window among them) runs once the editor's key has been
+    // handled: never inside the editor's own event filter, where a window
+    // taking the focus would close and delete the editor under the key.
+    if (editor) platform::runAfterCommit(this, std::move(command));
+    else command();
+    return true;
 }
 
 bool WorksheetCommands::arrowPastLockedRows(QTableView* view, QKeyEvent* ke) {

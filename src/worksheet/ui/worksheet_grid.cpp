@@ -1,5 +1,6 @@
 #include "worksheet/ui/worksheet_grid.h"
 
+#include "platform/ui/cell_entry.h"
 #include "platform/ui/entry_box.h"
 
 #include "core/errors.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -142,7 +144,12 @@ void WorksheetDelegate::destroyEditor(QWidget* editor, const QModelIndex& index)
 
 void WorksheetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
     if (platform::holdsOtherDecimalSign(editor)) return;
+    const platform::CellCommit commit;
     QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+QString WorksheetDelegate::displayText(const QVariant& value, const QLocale& locale) const {
+    return numbersKeptWhole(QStyledItemDelegate::displayText(value, locale));
 }
 
 void WorksheetDelegate::commitOpenEditor() {
@@ -150,6 +157,8 @@ void WorksheetDelegate::commitOpenEditor() {
 }
 
 bool WorksheetDelegate::eventFilter(QObject* object, QEvent* event) {
+    // Qt's commit of the cell (Return, Tab, the focus leaving) runs here.
+    const platform::CellCommit commit;
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && object == editor_) {
@@ -183,6 +192,8 @@ WorksheetGrid::WorksheetGrid(QWidget* parent) : QWidget(parent) {
         v->setSelectionBehavior(QAbstractItemView::SelectItems);
         v->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                            QAbstractItemView::EditKeyPressed);
+        // A key typed on a reading replaces it; F2 and a double-click edit it.
+        platform::editCellsByTheRule(v);
         v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         v->setWordWrap(true);
         v->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -357,12 +368,41 @@ void WorksheetGrid::applyColumns() {
             v->setColumnHidden(c, !s.visible[split]);
             if (s.visible[split]) {
                 h->setSectionResizeMode(c, s.resizable[split] ? QHeaderView::Interactive : QHeaderView::Fixed);
-                v->setColumnWidth(c, std::max(twipsToPixels(s.width[split]), captionWidth(h, c)));
+                int width = std::max(twipsToPixels(s.width[split]), captionWidth(h, c));
+                if (c == WsCol::TestValue) width = std::max(width, widestWord(v, c));
+                v->setColumnWidth(c, width);
             }
         }
         h->setDefaultAlignment(Qt::AlignCenter);
     }
     updateStepPaneWidth();
+}
+
+// The width a column needs to show its widest word (a test value's number
+// of 15 places) on one line, since a number is never broken.
+int WorksheetGrid::widestWord(const QTableView* v, int c) const {
+    QHash<QString, int> measured;
+    int widest = 0;
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        const QModelIndex i = model_->index(r, c);
+        const QString text = i.data(Qt::DisplayRole).toString();
+        if (text.isEmpty()) continue;
+        QFont f = v->font();
+        if (const QVariant role = i.data(Qt::FontRole); role.isValid()) f = role.value<QFont>();
+        const QString key = text + (f.bold() ? QLatin1Char('b') : QLatin1Char('r'));
+        auto it = measured.constFind(key);
+        if (it == measured.constEnd()) {
+            const QFontMetrics fm(f);
+            int w = 0;
+            for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                w = std::max(w, fm.horizontalAdvance(word));
+            it = measured.insert(key, w);
+        }
+        widest = std::max(widest, *it);
+    }
+    if (widest == 0) return 0;
+    // The cell's margins on both sides and the grid line.
+    return widest + 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1) + 2;
 }
 
 // The width a column needs to show its whole caption, bold as the current

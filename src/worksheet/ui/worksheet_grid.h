@@ -41,6 +41,9 @@ public:
     // Writes nothing while the editor holds the other decimal sign: no
     // number is taken that the user did not type.
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // A cell's text as it is drawn: its numbers never broken across lines
+    // (numbersKeptWhole).
+    QString displayText(const QVariant& value, const QLocale& locale) const override;
     // Writes the open editor's text into the model (no-op without one).
     void commitOpenEditor();
     QLineEdit* openEditor() const { return editor_; }
@@ -155,6 +158,7 @@ private:
     void rebuildLabels();
     void updateStepPaneWidth();
     int captionWidth(const QHeaderView* h, int c) const;
+    int widestWord(const QTableView* v, int c) const;
     void moveDownAfterEnter();
 
     WorksheetButtons buttons_;

@@ -1,6 +1,7 @@
 #include "worksheet/ui/worksheet_model.h"
 
 #include "core/ui/image_lists.h"
+#include "platform/prompter.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/ws_text.h"
 
@@ -145,6 +146,9 @@ Qt::ItemFlags WorksheetModel::flags(const QModelIndex& index) const {
 
 bool WorksheetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole) return false;
+    // The reading is judged as it is written: what that says waits for the
+    // commit to finish.
+    const platform::CellCommit commit;
     if (!(flags(index) & Qt::ItemIsEditable)) return false;
     QString text = value.toString();
     // The word a check shows is stored as "Checked".
