@@ -262,7 +262,7 @@ TEST_F(WorksheetCommitTest, KeysReplaceAReadingReachedAndAddToOneOpenedToEdit) {
 TEST_F(WorksheetCommitTest, AnErrorAsAReadingIsAveragedShowsAfterTheKey) {
     for (const test::CloseBy how : test::kEveryWayOut) {
         SCOPED_TRACE(test::closeByName(how));
-        frm_AvgReadings_2 dlg(AverageRequest{QStringLiteral("0.00"), 10.0, false});
+        frm_AvgReadings_2 dlg(AverageRequest{QStringLiteral("0.00"), platform::Decimal(10)});
         dlg.show();
         QApplication::setActiveWindow(&dlg);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
