@@ -428,27 +428,35 @@ bool Designer::cellDisabled(int row, int col) const {
     }
 }
 
+// What leaving a cell with `text` does: the cell's own rule, and for a
+// resolution of more places than the step's readings can have in their
+// characters, the question of many places (asked for it too) with the line
+// that says so. The key that leaves the cell and the leaving itself decide
+// alike from it.
+LeaveCell Designer::leaveDecision(int col, const QString& text, QString* readingLine) const {
+    LeaveCell lc = leaveCell(col, text, symbol());
+    QString line;
+    if (col == Col::Resolution &&
+        (lc.outcome == LeaveCell::Outcome::Move || lc.outcome == LeaveCell::Outcome::AskDecimals)) {
+        const int row = currentStep();
+        if (row >= 0 && row < steps().rows()) {
+            ds::Step probe = steps().step(row);
+            probe.setCell(Col::Resolution, lc.text.trimmed());
+            if (const std::optional<ds::CellExcess> e = ds::readingPlacesExcess(probe))
+                line = ds::readingPlacesText(*e) + QLatin1Char('.');
+        }
+    }
+    if (lc.outcome == LeaveCell::Outcome::Move && !line.isEmpty()) lc.outcome = LeaveCell::Outcome::AskDecimals;
+    if (readingLine) *readingLine = line;
+    return lc;
+}
+
 bool Designer::Grid_BeforeRowColChange(int col, QString& text) {
     try {
-        const LeaveCell lc = leaveCell(col, text, symbol());
-        text = lc.text;
-        // A resolution of more places than the step's readings can have in
-        // their characters is said where it is set, in the question of many
-        // places (asked for it too).
         QString readingLine;
-        if (col == Col::Resolution && (lc.outcome == LeaveCell::Outcome::Move ||
-                                       lc.outcome == LeaveCell::Outcome::AskDecimals)) {
-            const int row = currentStep();
-            if (row >= 0 && row < steps().rows()) {
-                ds::Step probe = steps().step(row);
-                probe.setCell(Col::Resolution, text.trimmed());
-                if (const std::optional<ds::CellExcess> e = ds::readingPlacesExcess(probe))
-                    readingLine = ds::readingPlacesText(*e) + QLatin1Char('.');
-            }
-        }
-        const LeaveCell::Outcome outcome =
-            lc.outcome == LeaveCell::Outcome::Move && !readingLine.isEmpty() ? LeaveCell::Outcome::AskDecimals
-                                                                           : lc.outcome;
+        const LeaveCell lc = leaveDecision(col, text, &readingLine);
+        text = lc.text;
+        const LeaveCell::Outcome outcome = lc.outcome;
         switch (outcome) {
         case LeaveCell::Outcome::Move:
             return true;
@@ -489,7 +497,7 @@ bool Designer::Grid_BeforeRowColChange(int col, QString& text) {
 }
 
 bool Designer::leaveAsks(int col, const QString& text) const {
-    return leaveCell(col, text, symbol()).outcome == LeaveCell::Outcome::AskDecimals;
+    return leaveDecision(col, text, nullptr).outcome == LeaveCell::Outcome::AskDecimals;
 }
 
 void Designer::Grid_BeforeUpdate(int row, int col, const QVariant& typed) {

@@ -15,6 +15,7 @@
 #include "datasheet/editor.h"
 #include "datasheet/exchange.h"
 #include "datasheet/generators.h"
+#include "designer/cell_rules.h"
 #include "designer/key_filter.h"
 
 #include <QList>
@@ -167,6 +168,7 @@ public:
     bool Grid_BeforeRowColChange(int col, QString& text);
     // Whether those checks of `text` ask a question before the cursor moves.
     bool leaveAsks(int col, const QString& text) const;
+    LeaveCell leaveDecision(int col, const QString& text, QString* readingLine) const;
     // Whether the last Grid_BeforeRowColChange asks for the cell's edit to be
     // dropped: the cell shows again what it held and nothing is written
     // (No to the question on many decimal places). Asking clears it.

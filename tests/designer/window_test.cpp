@@ -434,6 +434,8 @@ TEST_F(DesignerWindow, AResolutionNoReadingHoldsIsSaidWhereItIsSet) {
     QTest::keyClicks(e, "6");
     prompter->answer(MsgAnswer::Yes);
     QTest::keyClick(e, Qt::Key_Tab);
+    // Asked once the key has been handled, outside the cell's commit.
+    QCoreApplication::processEvents();
     ASSERT_EQ(prompter->messages.size(), 1u);
     EXPECT_EQ(prompter->messages[0].text, "Do you really want 6 decimal places?\r\n6 decimal places, a reading of this "
                                           "step holds at most 5 in its 10 characters.");
