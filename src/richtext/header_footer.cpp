@@ -15,7 +15,7 @@ namespace tsl::richtext {
 struct HeaderFooterSet::Part {
     std::unique_ptr<QTextDocument> doc;
     bool fields = false;
-    std::vector<int> bordered;
+    bool decorated = false;
     double height() const { return doc->documentLayout()->documentSize().height(); }
 };
 
@@ -27,19 +27,11 @@ HeaderFooterSet::HeaderFooterSet(const HeaderFooterParts& parts, const PageSetup
     auto make = [&](QTextDocument* src) -> std::unique_ptr<Part> {
         if (isEmptyDocument(src)) return nullptr;
         auto p = std::make_unique<Part>();
-        p->doc = copyOfPart(src);
-        registerObjectHandlers(p->doc.get());
-        p->doc->setUseDesignMetrics(true);
-        QTextFrameFormat ff = p->doc->rootFrame()->frameFormat();
-        ff.setMargin(0);
-        ff.setPadding(0);
-        ff.setBorder(0);
-        p->doc->rootFrame()->setFrameFormat(ff);
-        p->doc->setTextWidth(geo_.textWidth());
+        p->doc = laidOutCopy(src, QMarginsF(), QSizeF(geo_.textWidth(), -1));
         fitRowHeights(p->doc.get());
         p->fields = hasPageFields(p->doc.get());
         if (p->fields) updatePageFields(p->doc.get(), PageFieldContext{});
-        p->bordered = borderedBlocks(p->doc.get());
+        p->decorated = hasDecorations(p->doc.get());
         return p;
     };
     header_ = make(parts.header);
@@ -93,8 +85,7 @@ void HeaderFooterSet::paintPart(QPainter& p, Part* part, bool footer, const Page
     c.palette = printPalette();
     c.clip = QRectF(-geo_.margins.left(), -top, geo_.paper.width(), geo_.paper.height());
     part->doc->documentLayout()->draw(&p, c);
-    paintBorders(p, part->doc.get(), part->bordered, c.clip);
-    paintListMarkers(p, part->doc.get(), c.clip);
+    if (part->decorated) paintDecorations(p, part->doc.get(), c.clip);
     p.restore();
 }
 

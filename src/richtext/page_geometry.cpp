@@ -1,9 +1,13 @@
 #include "richtext/page_layout.h"
+#include "richtext/page_layout_parts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QUrl>
 #include <QTextFrame>
 
 #include <algorithm>
@@ -109,6 +113,45 @@ bool setPageMargins(QTextDocument* body, const QMarginsF& m) {
     ff.setBottomMargin(m.bottom());
     body->rootFrame()->setFrameFormat(ff);
     return true;
+}
+
+std::unique_ptr<QTextDocument> laidOutCopy(const QTextDocument* source, const QMarginsF& margins,
+                                           const QSizeF& pageSize) {
+    std::unique_ptr<QTextDocument> d = selfContainedDocument();
+    d->setUndoRedoEnabled(false);
+    d->setDefaultFont(source->defaultFont());
+    d->setDefaultTextOption(source->defaultTextOption());
+    d->setIndentWidth(source->indentWidth());
+    d->setDefaultStyleSheet(source->defaultStyleSheet());
+    d->rootFrame()->setFrameFormat(source->rootFrame()->frameFormat());
+    d->setUseDesignMetrics(true);
+    setPageMargins(d.get(), margins);
+    d->setPageSize(pageSize);
+    // Its pictures first: the layout sizes them as it meets them.
+    for (QTextBlock b = source->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat()) continue;
+            const QUrl url(f.toImageFormat().name());
+            if (d->resource(QTextDocument::ImageResource, url).isValid()) continue;
+            const QVariant v = source->resource(QTextDocument::ImageResource, url);
+            if (v.isValid()) d->addResource(QTextDocument::ImageResource, url, v);
+        }
+    // The layout, with the program's object handlers (hidden text and the
+    // other inline objects draw only through them), on the empty document;
+    // then the text, laid out as it comes in. (A layout made for a document
+    // that holds its text lays it out bit by bit, and a table that one bit
+    // ends in is laid out again, whole, by the next.)
+    registerObjectHandlers(d.get());
+    const QTextCursor from(const_cast<QTextDocument*>(source));
+    QTextCursor to(d.get());
+    if (source->isEmpty()) {
+        if (const QTextBlockFormat f = from.blockFormat(); f.isValid() && !f.isEmpty()) to.setBlockFormat(f);
+        if (const QTextCharFormat f = from.blockCharFormat(); f.isValid() && !f.isEmpty()) to.setBlockCharFormat(f);
+    } else {
+        to.insertFragment(QTextDocumentFragment(source));
+    }
+    return d;
 }
 
 } // namespace tsl::richtext

@@ -6,6 +6,7 @@
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -32,22 +33,16 @@ struct Paginator::Run {
     PageGeometry geo;
     std::shared_ptr<HeaderFooterSet> hf;
     std::unique_ptr<QTextDocument> body;
-    std::vector<int> bordered;
     int start = 0, end = 0;  // positions of the document's body laid out here
     int firstPage = 0;
     int pages = 1;
     int maxPages = 1;  // the pages it may take
     bool fields = false;
+    bool decorated = false;  // borders, or numbers and bullets of its own
+    QMarginsF margins;       // of the body on its pages
 };
 
 namespace {
-
-// Lays the copy out on its pages: paper size, margins on every page.
-void applyPages(QTextDocument* body, const PageGeometry& geo, const QMarginsF& margins) {
-    body->setUseDesignMetrics(true);
-    setPageMargins(body, margins);
-    body->setPageSize(geo.paper);
-}
 
 // The text of [start, end) of the body as a document of its own: a section
 // (or sections) laid out on its own pages. Only the range is copied, so that
@@ -213,28 +208,30 @@ Paginator::Paginator(const RichDocument& doc, SectionSetup setup, QDateTime now)
             hf = std::make_shared<HeaderFooterSet>(doc.headerFooter(r.headerFooter), p);
         }
         run->hf = hf;
+        // Laid out once on its pages (paper size, margins on every page):
+        // the body itself, or the run's text made apart first.
+        run->margins = run->hf->bodyMargins();
         if (ranges.size() == 1) {
-            run->body = copyOfPart(doc.body());
+            run->body = laidOutCopy(doc.body(), run->margins, run->geo.paper);
         } else {
-            run->body = copyRange(doc.body(), r.start, r.end);
+            const std::unique_ptr<QTextDocument> text = copyRange(doc.body(), r.start, r.end);
             if (r.start > 0) {
                 // The section's break is the page change itself.
-                QTextCursor c(run->body.get());
+                QTextCursor c(text.get());
                 QTextBlockFormat bf = c.blockFormat();
                 bf.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
                 bf.clearProperty(rtfprop::SectionBreakBefore);
                 c.setBlockFormat(bf);
             }
+            run->body = laidOutCopy(text.get(), run->margins, run->geo.paper);
         }
-        // Hidden text and the other inline objects draw only through their handlers.
-        registerObjectHandlers(run->body.get());
-        applyPages(run->body.get(), run->geo, run->hf->bodyMargins());
-        // Rows of a height of their own, as the copy lays its cells out.
+        // Rows of a height of their own, as the copy lays its cells out
+        // (the editor's body has them already: nothing changes then).
         fitRowHeights(run->body.get());
         run->maxPages = pagesLeft;
         pagesLeft -= fitRun(*run, pagesLeft);
         run->fields = hasPageFields(run->body.get());
-        run->bordered = borderedBlocks(run->body.get());
+        run->decorated = hasDecorations(run->body.get());
         runs_.push_back(std::move(run));
     }
     auto count = [this] {
@@ -271,11 +268,22 @@ namespace {
 // the limit well before it can wrap.
 int firstPositionBeyond(QTextDocument* d, double limit) {
     QAbstractTextDocumentLayout* layout = d->documentLayout();
+    QTextFrame* root = d->rootFrame();
+    auto within = [limit](const QRectF& r) { return r.top() >= 0 && r.bottom() <= limit && r.bottom() >= r.top(); };
+    int passed = -1;  // the end of a table found whole within
     for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+        if (b.position() <= passed) continue;
+        // A table whose box lies within is passed whole.
+        QTextFrame* outer = nullptr;
+        for (QTextFrame* fr = d->frameAt(b.position()); fr && fr != root; fr = fr->parentFrame()) outer = fr;
+        if (outer && outer->lastPosition() > passed && within(layout->frameBoundingRect(outer))) {
+            passed = outer->lastPosition();
+            continue;
+        }
         const QRectF r = layout->blockBoundingRect(b);
         if (!(r.top() >= 0 && r.top() <= limit)) return b.position();
         const QTextLayout* tl = b.layout();
-        if (!tl) continue;
+        if (!tl || (!outer && within(r))) continue;
         double previous = 0;
         for (int i = 0; i < tl->lineCount(); ++i) {
             const QTextLine line = tl->lineAt(i);
@@ -375,9 +383,30 @@ void Paginator::paintPage(QPainter& p, int page) const {
     QAbstractTextDocumentLayout::PaintContext c;
     c.palette = printPalette();
     c.clip = QRectF(0, k * paper.height(), paper.width(), paper.height());
-    r->body->documentLayout()->draw(&p, c);
-    paintBorders(p, r->body.get(), r->bordered, c.clip);
-    paintListMarkers(p, r->body.get(), c.clip);
+    // A table row that ends the page keeps its own height and bottom line.
+    const double pageEnd = (k + 1) * paper.height();
+    const std::vector<RowAtPageEnd> ends = rowsEndingPage(r->body.get(), pageEnd - r->margins.bottom(), pageEnd);
+    if (!ends.empty()) {
+        QPainterPath shown;
+        shown.addRect(c.clip);
+        for (const RowAtPageEnd& e : ends) {
+            QPainterPath rest;
+            rest.addRect(e.rest);
+            shown = shown.subtracted(rest);
+        }
+        p.save();
+        p.setClipPath(shown, Qt::IntersectClip);
+        r->body->documentLayout()->draw(&p, c);
+        p.restore();
+        for (const RowAtPageEnd& e : ends)
+            for (const auto& [line, pen] : e.bottomLines) {
+                p.setPen(pen);
+                p.drawLine(line);
+            }
+    } else {
+        r->body->documentLayout()->draw(&p, c);
+    }
+    if (r->decorated) paintDecorations(p, r->body.get(), c.clip);
     p.restore();
 }
 
