@@ -172,6 +172,11 @@ void PrintJob::done() {
     if (!file_->commit(FileWriter::Check::WholePdf,
                        g_override ? FileWriter::Mode::OwnerOnly : FileWriter::Mode::OfTheFileReplaced))
         throw cannotWrite(target_, file_->cause());
+    // A claimed name another program took meanwhile: the job took the next.
+    if (file_->diverted()) {
+        if (g_runs > 0) g_diverted << absolute(target_);
+        target_ = shown_ = file_->target();
+    }
     if (g_runs > 0) g_files << absolute(shown_.isEmpty() ? target_ : shown_);
 }
 
