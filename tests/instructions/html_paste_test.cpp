@@ -715,7 +715,8 @@ QStringList topTables(const QTextDocument* d) {
 // Pasted tables are on screen and on paper whole and within the page's
 // width, through save, open again and print: tables nested four deep (the
 // innermost text was lost) and ten deep (the levels flattened into the
-// fourth ran off the page), each table within the room of its cell; and two
+// fourth ran off the page), each table within the room of its cell and with
+// its lines (a nested table's were left out on reading); and two
 // tables pasted one after the other stay two tables, each with its own
 // columns (they became one table, the second row widened with empty cells).
 TEST_P(HtmlPasteDbTest, PastedTablesStayWholeApartAndWithinThePage) {
@@ -749,7 +750,11 @@ TEST_P(HtmlPasteDbTest, PastedTablesStayWholeApartAndWithinThePage) {
         std::vector<TableRoom> tables;
         addTablesIn(d->rootFrame(), textWidth, tables);
         ASSERT_FALSE(tables.empty());
-        for (const TableRoom& t : tables) EXPECT_LE(t.width, t.room + 0.5) << "a table wider than its room";
+        for (const TableRoom& t : tables) {
+            EXPECT_LE(t.width, t.room + 0.5) << "a table wider than its room";
+            // Each table keeps the lines the HTML gave it, nested ones too.
+            EXPECT_GT(t.table->format().border(), 0);
+        }
         const QString text = d->toPlainText();
         for (const QString& word : words) EXPECT_TRUE(text.contains(word)) << word.toStdString();
         // Three of the body's own level, then the two pasted one after the other.
