@@ -304,7 +304,8 @@ void PageTextEdit::keepRowsAtPageEnds(QPainter& p, const QRectF& clip) {
     const double h = pageHeight();
     if (h <= 0) return;
     const double bottomMargin = document()->rootFrame()->frameFormat().bottomMargin() * zoom_;
-    const QRectF paper(0, clip.top(), geo_.paper.width() * zoom_, clip.height());
+    // (Within the paper's frame line.)
+    const QRectF paper(1, clip.top(), geo_.paper.width() * zoom_ - 2, clip.height());
     for (int page = std::max(0, int(clip.top() / h)); page < pagesShown() && page * h <= clip.bottom(); ++page) {
         const double pageEnd = (page + 1) * h;
         for (const RowAtPageEnd& end : rowsEndingPage(document(), pageEnd - bottomMargin, pageEnd)) {
