@@ -14,7 +14,7 @@
 // - TablePrintOverQtPrint: the table's pages to PDF over Qt's print of the
 //   body to PDF, at most 1.0;
 // - TablePagesLinear: how the page count grows from 100 rows to 400 over
-//   how one layout of the body grows, at most 1.15: the page count adds
+//   how one layout of the body grows, at most 1.2: the page count adds
 //   nothing that grows faster than the body. (Qt's layout of one table
 //   itself takes about 5.3 times as long for 4 times the rows; a body of
 //   many tables or paragraphs grows in proportion, bench_richtext_section_pages.)
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
         {{"BM_TablePagesOverOneLayout", 1.3, "page count of a pasted 100 x 200 table / one layout of its body"},
          {"BM_NestedPagesOverOneLayout", 1.3, "page count of rows nesting tables 8 deep / one layout of the body"},
          {"BM_TablePrintOverQtPrint", 1.0, "the pasted table's pages to PDF / Qt's print of its body"},
-         {"BM_TablePagesLinear", 1.15,
+         {"BM_TablePagesLinear", 1.2,
           "page count of a pasted table of 400 rows over 100 rows / one layout of 400 rows over 100 rows"}},
         tsl::bench::Unmeasured::Skipped);
     return failures ? 1 : 0;

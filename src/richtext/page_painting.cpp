@@ -127,10 +127,8 @@ void forEachBlockIn(QTextDocument* d, const QRectF& clip,
 // ---- Paragraph borders ----------------------------------------------------------------
 
 namespace {
-constexpr int kBorderGapTwips = 40;
-} // namespace
 
-namespace {
+constexpr int kBorderGapTwips = 40;
 
 void paintBorder(QPainter& p, QTextDocument* d, const QTextBlock& b, const QRectF& clip) {
     const QTextBlockFormat f = b.blockFormat();
