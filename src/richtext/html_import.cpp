@@ -91,18 +91,6 @@ void keepListIndents(QTextDocument* d) {
     }
 }
 
-// Copies the pictures of `to` from `from`'s resources.
-void copyPictures(const QTextDocument* from, QTextDocument* to) {
-    for (QTextBlock b = to->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat f = it.fragment().charFormat();
-            if (!f.isImageFormat()) continue;
-            const QUrl url(f.toImageFormat().name());
-            const QVariant v = from->resource(QTextDocument::ImageResource, url);
-            if (v.isValid()) to->addResource(QTextDocument::ImageResource, url, v);
-        }
-}
-
 // What a table's columns need across, measured on the text alone (a
 // layout of a large table costs many times the reading of it): the widest
 // word or picture a cell cannot break, and the width of its text unbroken,
@@ -172,8 +160,10 @@ private:
             const QString text = f.text();
             for (qsizetype i = 0; i < text.size(); ++i) {
                 char32_t c = text.at(i).unicode();
-                if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-                    c = QChar::surrogateToUcs4(text.at(i), text.at(++i));
+                if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                    c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+                    ++i;
+                }
                 const double w = advance(fnt, c);
                 n.most += w;
                 if (QChar::isSpace(c)) {
