@@ -6,6 +6,13 @@
 // 60 nested over 60 in a row, and 400 nested over 400 in a row, no more than
 // 2. (Before the import kept eight levels, Qt's layout doubled its time with
 // each level: 20 levels took 19 s, 60 never ended.)
+//
+// PasteOverSetHtml: the paste of a table of 100 columns and 200 rows (the
+// HTML made into RTF with the widths its columns show and read back, as the
+// editor reads it before it lays it out) against QTextDocument::setHtml of
+// the same HTML: at most 3. (Before the widths were measured on the text
+// rather than on a layout of the table, it took 10 times setHtml.)
+//
 // Each ratio: the two sides alternate, five rounds a repetition (the order
 // within a round turning every round), the repetition's ratio is that of the
 // two sides' medians, and the target holds the median of five repetitions.
@@ -16,6 +23,7 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QTextDocument>
 
 #include <benchmark/benchmark.h>
 
@@ -74,6 +82,50 @@ BENCHMARK(BM_NestedTablesOverFlat400)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+QString tableHtml(int columns, int rows) {
+    QString html = QStringLiteral("<table border=\"1\">");
+    for (int r = 0; r < rows; ++r) {
+        html += QStringLiteral("<tr>");
+        for (int c = 0; c < columns; ++c) html += QStringLiteral("<td>Point %1.%2</td>").arg(r).arg(c);
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table>");
+}
+
+// The paste up to the text the editor lays out: the HTML as RTF, read.
+void paste(const QString& html) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(12);
+    const HtmlAsRtf rtf = htmlAsRtf(html, font, 576);
+    RichDocument doc;
+    readRtf(rtf.rtf, doc);
+    benchmark::DoNotOptimize(doc.body()->characterCount());
+}
+
+void BM_PasteOverSetHtml(benchmark::State& state) {
+    const QString html = tableHtml(100, 200);
+    for (auto _ : state) {
+        const tsl::bench::Alternation a = tsl::bench::alternate(
+            5,
+            [&] {
+                QTextDocument d;
+                d.setHtml(html);
+                benchmark::DoNotOptimize(d.characterCount());
+            },
+            [&] { paste(html); });
+        state.SetIterationTime(a.totalSeconds());
+        state.counters["ratio"] = a.ratio();
+        state.counters["sethtml_ms"] = a.baseMedianMs();
+        state.counters["paste_ms"] = a.subjectMedianMs();
+    }
+}
+BENCHMARK(BM_PasteOverSetHtml)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -87,7 +139,8 @@ int main(int argc, char** argv) {
     const int failures = tsl::bench::checkTargets(
         reporter,
         {{"BM_NestedTablesOverFlat60", 2.0, "pasted HTML: 60 tables nested / 60 tables in a row"},
-         {"BM_NestedTablesOverFlat400", 2.0, "pasted HTML: 400 tables nested / 400 tables in a row"}},
+         {"BM_NestedTablesOverFlat400", 2.0, "pasted HTML: 400 tables nested / 400 tables in a row"},
+         {"BM_PasteOverSetHtml", 3.0, "paste of a 100 x 200 table as HTML / QTextDocument::setHtml of it"}},
         tsl::bench::Unmeasured::Skipped);
     return failures ? 1 : 0;
 }

@@ -1,7 +1,8 @@
 // Paginating and painting a 200-page instruction document to PDF (pages of
 // its paper, headers and footers with page fields) against QTextDocument's
 // own print to PDF of the same body, in the same run. The target: ours no
-// slower than twice Qt's (the "ratio" counter of PagesOverQtPrint: in each
+// slower than Qt's, which lays the same body out once and paints it (the
+// "ratio" counter of PagesOverQtPrint: in each
 // repetition the two run alternately, five rounds, and its ratio is the
 // median of ours over the median of Qt's; the target holds the median of
 // five such repetitions, so that a stretch of other work on the machine
@@ -182,7 +183,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const int failures = tsl::bench::checkTargets(
-        reporter, {{"BM_PagesOverQtPrint", 2.0, "our pages of a 200-page document to PDF / Qt's print of it"}},
+        reporter, {{"BM_PagesOverQtPrint", 1.0, "our pages of a 200-page document to PDF / Qt's print of it"}},
         tsl::bench::Unmeasured::Skipped);
     return failures ? 1 : 0;
 }

@@ -495,13 +495,14 @@ void mnuExportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
                 msgBoxPlain(file.error(), IconExclamation, QString());
                 return;
             }
-            if (target.diverted)
+            // (Or made while it was written: the file took the next free name.)
+            if (target.diverted || file.diverted())
                 msgBoxPlain(tr(QStringLiteral("xxx was made by another program after it was chosen and was not "
                                               "replaced."))
                                     .replace(QLatin1String("xxx"), QDir::toNativeSeparators(chosen->path)) +
                                 QLatin1Char(' ') +
                                 tr(QStringLiteral("Saved as xxx."))
-                                    .replace(QLatin1String("xxx"), QDir::toNativeSeparators(target.path)),
+                                    .replace(QLatin1String("xxx"), QDir::toNativeSeparators(file.target())),
                             IconInformation, QString());
         }
         v.processEvents();

@@ -55,6 +55,8 @@ QString InstructionDocuments::documentCaption(const QString& title) {
     return core::Translate(QStringLiteral("Instructions Editor")) + QStringLiteral(" [") + title + QLatin1Char(']');
 }
 
+QString InstructionDocuments::openedCaption(const QString& title) { return documentCaption(title.toLower()); }
+
 QString InstructionDocuments::newCaption() { return core::Translate(QStringLiteral("Instructions Editor...")); }
 
 ChooserRequest InstructionDocuments::openRequest() {
@@ -133,7 +135,7 @@ void InstructionDocuments::Open_Instructions() {
         // A row without text leaves the control as it was.
         if (!doc->Instructions_RTF.isNull()) view_.loadDocument(doc->Instructions_RTF.toString());
 
-        view_.setCaption(documentCaption(DocInfo.Title));
+        view_.setCaption(openedCaption(DocInfo.Title));
         view_.ignoreCommand();
         view_.afterOpen();
     } catch (...) {

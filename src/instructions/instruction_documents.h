@@ -120,8 +120,10 @@ public:
     // The editor starts on a new, empty document.
     void startNewDocument();
 
-    // "Instructions Editor [title]", the title as written.
+    // "Instructions Editor [title]", the title as written (after a save).
     static QString documentCaption(const QString& title);
+    // "Instructions Editor [title]" after Open: the title in lower case.
+    static QString openedCaption(const QString& title);
     // "Instructions Editor...".
     static QString newCaption();
     // The row chooser's request of Open.

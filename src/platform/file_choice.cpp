@@ -127,14 +127,24 @@ QString numberedFileName(const QString& path, int n) {
 
 bool claimFileName(const QString& path, QString* error) {
     if (error) error->clear();
-    // O_EXCL: made here or not at all, whatever another program does meanwhile.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
+    // Nothing is made under the name: it stays empty until the whole file
+    // takes it (FileWriter puts it there only where nothing is then, so a
+    // file another program made meanwhile is kept). Within this program the
+    // name is held, so that a second print into the folder takes the next.
+    const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    struct stat st {};
+    if (::lstat(name.constData(), &st) == 0) return false;
+    if (errno != ENOENT) {
+        if (error) *error = writeFailureCause(errno);
+        return false;
     }
-    if (errno != EEXIST && error) *error = writeFailureCause(errno);
-    return false;
+    // The folder must take a new file (the written file is made beside the name).
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0) {
+        if (error) *error = writeFailureCause(errno);
+        return false;
+    }
+    return holdFileName(QFileInfo(path).absoluteFilePath());
 }
 
 QString claimFreeFileName(const QString& path, QString* error) {

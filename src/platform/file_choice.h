@@ -69,16 +69,19 @@ std::optional<ReplaceConsent> chooseFileToWrite(FileRequest request, const QStri
 // "Name.pdf" numbered: "Name (n).pdf".
 QString numberedFileName(const QString& path, int n);
 
-// Makes `path` as an empty file only where nothing of that name is there (a
-// file, a folder, a link): true when the caller has it now. False when
-// something is there; false with `error` set when the folder refuses it for
-// another reason.
+// Claims `path` where nothing of that name is there (a file, a folder, a
+// link) and the folder takes a new file: true when the caller has it now.
+// Nothing is made under the name (it shows nothing until the whole file
+// takes it): the name is held within this program (holdFileName) until the
+// FileWriter that writes it ends, and the file takes it only where nothing
+// is there then (FileWriter, `claimed`). False when something is there or
+// the name is held; false with `error` set when the folder refuses it.
 bool claimFileName(const QString& path, QString* error);
 
 // The file itself when nothing of its name is there, else the first free
-// numbered name beside it, made as it is chosen, so that another program
-// writing into the folder at the same time takes the next. Empty, with
-// `error` set, when the folder refuses.
+// numbered name beside it, claimed as it is chosen, so that another print
+// into the folder at the same time takes the next. Empty, with `error` set,
+// when the folder refuses.
 QString claimFreeFileName(const QString& path, QString* error);
 
 // Where a write on the file `chosen` (a print, a PDF or an export) goes
@@ -88,9 +91,10 @@ QString claimFreeFileName(const QString& path, QString* error);
 // place or written over after the user was asked stays as it is and the
 // write takes the next free name (`diverted`). The file the user agreed to
 // replace is named through its links, as a save writes it. `claimed`: the
-// path was made for this write (FileWriter gives it back when the write
-// does not end). Empty path with `error` set (the cause, in the user's
-// language) when the folder refuses, or when the file is a folder.
+// path was claimed for this write (claimFileName; FileWriter gives it back
+// when it ends, and the file takes the name only where nothing is there by
+// then, else the next free one). Empty path with `error` set (the cause, in
+// the user's language) when the folder refuses, or when the file is a folder.
 struct PrintFile {
     QString path;
     bool diverted = false;

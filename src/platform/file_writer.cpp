@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -193,11 +195,68 @@ private:
 FileWriter::FileWriter(const QString& path, bool claimed)
     : named_(path), target_(QFileInfo(throughLinks(path)).absoluteFilePath()), claimed_(claimed) {}
 
+namespace {
+
+QSet<QString>& heldNames() {
+    static QSet<QString> names;
+    return names;
+}
+
+// Puts the file `from` at `to` only where nothing of that name is there:
+// 0, or the error (EEXIST: something is there). A file system without the
+// kernel's no-replace rename takes a hard link; one without either a look
+// and a rename, as near as it allows.
+int placeWhereNothingIs(const QByteArray& from, const QByteArray& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+#endif
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return errno;
+    struct stat st {};
+    if (::lstat(to.constData(), &st) == 0) return EEXIST;
+    return std::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+// The names after `path` ("Name.pdf" or "Name (n).pdf"): "Name (n+1).pdf", ...
+struct Numbered {
+    QString folder, stem, suffix;
+    int next = 2;
+    explicit Numbered(const QString& path) {
+        const QFileInfo fi(path);
+        folder = fi.absolutePath();
+        suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+        stem = fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName();
+        static const QRegularExpression counted(QStringLiteral("^(.*) \\(([0-9]{1,6})\\)$"));
+        if (const QRegularExpressionMatch m = counted.match(stem); m.hasMatch()) {
+            stem = m.captured(1);
+            next = m.captured(2).toInt() + 1;
+        }
+    }
+    QString take() { return QDir(folder).filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(next++).arg(suffix)); }
+};
+
+} // namespace
+
+bool holdFileName(const QString& absolutePath) {
+    if (heldNames().contains(absolutePath)) return false;
+    heldNames().insert(absolutePath);
+    return true;
+}
+
+void releaseFileName(const QString& absolutePath) { heldNames().remove(absolutePath); }
+
+bool isFileNameHeld(const QString& absolutePath) { return heldNames().contains(absolutePath); }
+
 FileWriter::~FileWriter() {
     device_.reset();
     discard();
-    // A write that did not end gives back the name it claimed.
-    if (claimed_) QFile::remove(target_);
+    // The name claimed for it is free again (nothing was made under it).
+    if (claimed_) releaseFileName(target_);
 }
 
 void FileWriter::discard() {
@@ -311,7 +370,8 @@ bool FileWriter::commit(Check check, Mode mode) {
     // another's file is not given to a file of this account's.
     if (mode == Mode::OfTheFileReplaced) {
         struct stat st {};
-        if (::stat(target.constData(), &st) == 0) {
+        // (A claimed name has no file of its own to take after.)
+        if (!claimed_ && ::stat(target.constData(), &st) == 0) {
             struct stat own {};
             if (::stat(temp.constData(), &own) == 0 && own.st_gid != st.st_gid)
                 (void)!::chown(temp.constData(), uid_t(-1), st.st_gid);
@@ -326,11 +386,32 @@ bool FileWriter::commit(Check check, Mode mode) {
         discard();
         return false;
     }
-    // rename() puts the whole file in the name's place in one step.
-    if (std::rename(temp.constData(), target.constData()) != 0) {
-        failErrno();
-        discard();
-        return false;
+    // rename() puts the whole file in the name's place in one step; a
+    // claimed name only where nothing is there now: a file another program
+    // made under it meanwhile is kept, and the file takes the next free name.
+    if (!claimed_) {
+        if (std::rename(temp.constData(), target.constData()) != 0) {
+            failErrno();
+            discard();
+            return false;
+        }
+    } else {
+        QString at = target_;
+        int error = placeWhereNothingIs(temp, QFile::encodeName(at));
+        Numbered names(target_);
+        for (int tries = 0; error == EEXIST && tries < 10000; ++tries) {
+            at = names.take();
+            if (!isFileNameHeld(at)) error = placeWhereNothingIs(temp, QFile::encodeName(at));
+        }
+        if (error != 0) {
+            errno = error;
+            failErrno();
+            discard();
+            return false;
+        }
+        releaseFileName(target_);
+        diverted_ = at != target_;
+        target_ = at;
     }
     temp_.clear();
     claimed_ = false;

@@ -55,16 +55,22 @@ bool pdfIsWhole(const QString& path);
 class FileWriter {
 public:
     // `path`: the file to write (a link is written through, and stays);
-    // `claimed`: the name was made, empty, for this write
-    // (claimPrintFile), and is given back by a write that does not end.
+    // `claimed`: the name was claimed for this write (claimPrintFile): the
+    // file takes it only where nothing is there when it is whole (a file
+    // another program made meanwhile is kept, and the file takes the next
+    // free name, diverted()), and the writer gives the claim back when it ends.
     explicit FileWriter(const QString& path, bool claimed = false);
     // A write not committed leaves no file of its own behind.
     ~FileWriter();
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
 
-    // The file that takes the content (the name given, through its links).
+    // The file that takes the content (the name given, through its links;
+    // after a commit, the name it took).
     const QString& target() const { return target_; }
+    // The claimed name was taken by another program's file meanwhile: the
+    // commit put the file at the next free name, target().
+    bool diverted() const { return diverted_; }
 
     // Makes the temporary file beside the target and gives its name, for a
     // writer that writes a file by its name (a printer); empty, with
@@ -106,11 +112,19 @@ private:
 
     QString named_, target_, temp_;
     bool claimed_ = false;
+    bool diverted_ = false;
     int fd_ = -1;
     bool failed_ = false;
     QString cause_;
     std::unique_ptr<Device> device_;
 };
+
+// A name that a write of this program claimed and has not ended
+// (claimFileName): held, so that two writes into one folder take two names;
+// false when it is held already. Given back by releaseFileName.
+bool holdFileName(const QString& absolutePath);
+void releaseFileName(const QString& absolutePath);
+bool isFileNameHeld(const QString& absolutePath);
 
 // Writes `bytes` as the whole file at `path`, through FileWriter. False,
 // with `error` set to FileWriter::error(), when it is not written; the file

@@ -6,6 +6,7 @@
 #include "richtext/rtf_writer.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QBuffer>
 #include <QHash>
 #include <QImageReader>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace tsl::richtext {
@@ -89,81 +91,291 @@ void keepListIndents(QTextDocument* d) {
     }
 }
 
-// Copies the pictures of `to` from `from`'s resources.
-void copyPictures(const QTextDocument* from, QTextDocument* to) {
-    for (QTextBlock b = to->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat f = it.fragment().charFormat();
-            if (!f.isImageFormat()) continue;
-            const QUrl url(f.toImageFormat().name());
-            const QVariant v = from->resource(QTextDocument::ImageResource, url);
-            if (v.isValid()) to->addResource(QTextDocument::ImageResource, url, v);
-        }
-}
+// What a table's columns need across, measured on the text alone (a
+// layout of a large table costs many times the reading of it): the widest
+// word or picture a cell cannot break, and the width of its text unbroken,
+// in layout units.
+struct Need {
+    double least = 0, most = 0;
+};
 
-// The width of a column's text as laid out: that of the first paragraph of
-// a cell of the column alone; -1 when every cell spans it with others.
-double columnTextWidth(QTextTable* t, int column) {
-    QAbstractTextDocumentLayout* layout = t->document()->documentLayout();
-    for (int r = 0; r < t->rows(); ++r) {
-        const QTextTableCell cell = t->cellAt(r, column);
-        if (cell.column() != column || cell.columnSpan() != 1) continue;
-        return layout->blockBoundingRect(cell.firstCursorPosition().block()).width();
+class TableWidths {
+public:
+    explicit TableWidths(QTextDocument* d) : d_(d) {}
+
+    // Gives the tables in `frame` (and those nested in their cells) fixed
+    // column widths that together are no wider than `room`.
+    void fit(QTextFrame* frame, double room) {
+        for (QTextFrame* child : frame->childFrames()) {
+            if (auto* t = qobject_cast<QTextTable*>(child)) fitTable(t, room);
+            else fit(child, room);
+        }
     }
-    return -1;
-}
 
-// A table whose columns share the room they get (no widths, widths in
-// percent, a width of its own) takes fixed widths: those it shows. Each is
-// measured alone, laid out at the text's width, so that the text around it
-// costs nothing.
-void keepTableWidths(QTextDocument* d, double textWidth) {
-    std::vector<QTextTable*> tables;
-    for (QTextFrame* f : d->rootFrame()->childFrames())
-        if (auto* t = qobject_cast<QTextTable*>(f)) tables.push_back(t);
-    for (QTextTable* t : tables) {
-        QTextTableFormat tf = t->format();
-        const QList<QTextLength> given = tf.columnWidthConstraints();
-        const int cols = t->columns();
-        const bool fixed = tf.width().type() == QTextLength::VariableLength && given.size() == cols &&
-                           std::all_of(given.cbegin(), given.cend(),
-                                       [](const QTextLength& l) { return l.type() == QTextLength::FixedLength; });
-        if (fixed) continue;
-        SelfContainedDocument alone;
-        registerObjectHandlers(&alone);
-        alone.setDefaultFont(d->defaultFont());
-        alone.setUseDesignMetrics(d->useDesignMetrics());
-        alone.setDocumentMargin(0);
-        alone.setTextWidth(textWidth);
-        {
-            QTextCursor whole(d);
-            whole.setPosition(t->firstPosition() - 1);
-            whole.setPosition(t->lastPosition() + 1, QTextCursor::KeepAnchor);
-            QTextCursor(&alone).insertFragment(whole.selection());
-        }
-        copyPictures(d, &alone);
-        QTextTable* shown = nullptr;
-        for (QTextFrame* f : alone.rootFrame()->childFrames())
-            if ((shown = qobject_cast<QTextTable*>(f))) break;
-        if (!shown || shown->rows() != t->rows() || shown->columns() != cols) continue;
-        // A column's width counts its padding and its cells' side lines.
-        const double sides = 2 * tf.cellPadding() + 2 * tf.border();
-        const double whole = alone.documentLayout()->frameBoundingRect(shown).width();
-        QList<QTextLength> widths;
-        for (int c = 0; c < cols; ++c) {
-            if (c < given.size() && given[c].type() == QTextLength::FixedLength) {
-                widths << given[c];
+private:
+    static double sides(const QTextTableFormat& tf) { return 2 * tf.cellPadding() + 2 * tf.border(); }
+
+    // The advance of each character in a fragment's font, kept by its
+    // format: a table's text is mostly the same few characters.
+    struct Font {
+        QFontMetricsF metrics;
+        std::unordered_map<char32_t, double> advance;
+    };
+    Font& font(const QTextFragment& f) {
+        const int index = f.charFormatIndex();
+        auto it = fonts_.find(index);
+        if (it == fonts_.end()) it = fonts_.emplace(index, Font{QFontMetricsF(f.charFormat().font()), {}}).first;
+        return it->second;
+    }
+    static double advance(Font& font, char32_t c) {
+        auto it = font.advance.find(c);
+        if (it == font.advance.end())
+            it = font.advance.emplace(c, font.metrics.horizontalAdvance(QString::fromUcs4(&c, 1))).first;
+        return it->second;
+    }
+
+    Need block(const QTextBlock& b) {
+        const QTextBlockFormat bf = b.blockFormat();
+        const double indent = std::max(0.0, bf.leftMargin()) + std::max(0.0, bf.rightMargin()) +
+                              std::max(0.0, bf.textIndent()) + bf.indent() * d_->indentWidth();
+        Need n;
+        double word = 0;  // the word at hand, across changes of its format
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat cf = f.charFormat();
+            if (cf.isImageFormat()) {
+                const QTextImageFormat im = cf.toImageFormat();
+                double w = im.width();
+                if (w <= 0) {
+                    const QVariant v = d_->resource(QTextDocument::ImageResource, QUrl(im.name()));
+                    w = v.canConvert<QImage>() ? v.value<QImage>().width() : 0;
+                }
+                n.least = std::max(n.least, w);
+                n.most += w * f.length();
+                word = 0;
                 continue;
             }
-            const double text = columnTextWidth(shown, c);
-            widths << QTextLength(QTextLength::FixedLength,
-                                  text >= 0 ? text + sides : std::max(1.0, whole / std::max(1, cols)));
+            // Its words, each whole, and all of it on one line.
+            Font& fnt = font(f);
+            const QString text = f.text();
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                char32_t c = text.at(i).unicode();
+                if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                    c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+                    ++i;
+                }
+                const double w = advance(fnt, c);
+                n.most += w;
+                if (QChar::isSpace(c)) {
+                    word = 0;
+                } else {
+                    word += w;
+                    n.least = std::max(n.least, word);
+                }
+            }
         }
+        n.least += indent;
+        n.most += indent;
+        return n;
+    }
+
+    // What the items of a cell (or of a frame in it) need: each stands
+    // below the one before.
+    Need items(QTextFrame::iterator it) {
+        Need n;
+        for (; !it.atEnd(); ++it) {
+            Need item;
+            if (QTextFrame* child = it.currentFrame()) {
+                if (auto* t = qobject_cast<QTextTable*>(child)) item = table(t);
+                else item = items(child->begin());
+            } else {
+                item = block(it.currentBlock());
+            }
+            n.least = std::max(n.least, item.least);
+            n.most = std::max(n.most, item.most);
+        }
+        return n;
+    }
+
+    // Each column's need, its cells' sides counted; a given fixed width is
+    // its need.
+    const std::vector<Need>& columns(QTextTable* t) {
+        auto found = columns_.find(t);
+        if (found != columns_.end()) return found->second;
+        const QTextTableFormat tf = t->format();
+        const QList<QTextLength> given = tf.columnWidthConstraints();
+        const double side = sides(tf);
+        const int cols = t->columns();
+        std::vector<Need> need(size_t(cols), Need{side, side});
+        struct Wide {
+            int column, span;
+            Need need;
+        };
+        std::vector<Wide> wide;
+        // A table without tables in its cells has only paragraphs there, one
+        // cell after the other: they are walked in one go (asking a cell for
+        // its end searches for the cell after it).
+        const bool flat = t->childFrames().isEmpty();
+        for (int r = 0; r < t->rows(); ++r)
+            for (int c = 0; c < cols;) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                if (!cell.isValid()) break;
+                const QTextCharFormat cf = cell.format();
+                const int span = std::max(1, cf.tableCellColumnSpan());
+                // (A cell's row is searched for: asked only of one across rows.)
+                if (cf.tableCellRowSpan() <= 1 || cell.row() == r) {
+                    Need n;
+                    if (flat) {
+                        // Its paragraphs: from its first up to the next cell's.
+                        const QTextTableCell after = nextCell(t, r, c + span);
+                        const int end = after.isValid() ? after.firstPosition() : t->lastPosition() + 1;
+                        for (QTextBlock b = d_->findBlock(cell.firstPosition()); b.isValid() && b.position() < end;
+                             b = b.next()) {
+                            const Need item = block(b);
+                            n.least = std::max(n.least, item.least);
+                            n.most = std::max(n.most, item.most);
+                        }
+                    } else {
+                        n = items(cell.begin());
+                    }
+                    n.least += side;
+                    n.most += side;
+                    if (span == 1) {
+                        need[size_t(c)].least = std::max(need[size_t(c)].least, n.least);
+                        need[size_t(c)].most = std::max(need[size_t(c)].most, n.most);
+                    } else {
+                        wide.push_back({c, std::min(span, cols - c), n});
+                    }
+                }
+                c += span;
+            }
+        // A cell across columns gives what they lack of its need to them, in even parts.
+        for (const Wide& w : wide) {
+            Need have;
+            for (int c = w.column; c < w.column + w.span; ++c) {
+                have.least += need[size_t(c)].least;
+                have.most += need[size_t(c)].most;
+            }
+            for (int c = w.column; c < w.column + w.span; ++c) {
+                if (w.need.least > have.least) need[size_t(c)].least += (w.need.least - have.least) / w.span;
+                if (w.need.most > have.most) need[size_t(c)].most += (w.need.most - have.most) / w.span;
+            }
+        }
+        for (int c = 0; c < cols; ++c) {
+            if (c < given.size() && given[c].type() == QTextLength::FixedLength)
+                need[size_t(c)] = Need{given[c].rawValue(), given[c].rawValue()};
+            need[size_t(c)].most = std::max(need[size_t(c)].most, need[size_t(c)].least);
+        }
+        return columns_.emplace(t, std::move(need)).first->second;
+    }
+
+    // The cell that starts after (r, c) in the table's order (row by row);
+    // an invalid one after the last.
+    static QTextTableCell nextCell(QTextTable* t, int r, int c) {
+        for (; r < t->rows(); ++r, c = 0)
+            for (; c < t->columns();) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                if (!cell.isValid()) break;
+                const QTextCharFormat cf = cell.format();
+                if (cf.tableCellRowSpan() <= 1 || cell.row() == r) return cell;
+                c += std::max(1, cf.tableCellColumnSpan());
+            }
+        return {};
+    }
+
+    Need table(QTextTable* t) {
+        Need n;
+        for (const Need& c : columns(t)) {
+            n.least += c.least;
+            n.most += c.most;
+        }
+        return n;
+    }
+
+    void fitTable(QTextTable* t, double room) {
+        QTextTableFormat tf = t->format();
+        const int cols = t->columns();
+        const QList<QTextLength> given = tf.columnWidthConstraints();
+        const std::vector<Need>& need = columns(t);
+        room = std::max(1.0, room - std::max(0.0, tf.leftMargin()) - std::max(0.0, tf.rightMargin()));
+        // The table's own width, where it gives one: its columns share it.
+        const QTextLength own = tf.width();
+        double width = room;
+        const bool ownWidth = own.type() != QTextLength::VariableLength && own.rawValue() > 0;
+        if (own.type() == QTextLength::FixedLength && own.rawValue() > 0) width = std::min(room, own.rawValue());
+        else if (own.type() == QTextLength::PercentageLength && own.rawValue() > 0)
+            width = std::min(room, room * own.rawValue() / 100.0);
+        std::vector<double> w(size_t(cols), -1);
+        double taken = 0;
+        double least = 0, most = 0;
+        for (int c = 0; c < cols; ++c) {
+            const QTextLength l = c < given.size() ? given[c] : QTextLength();
+            if (l.type() == QTextLength::FixedLength) w[size_t(c)] = l.rawValue();
+            else if (l.type() == QTextLength::PercentageLength) w[size_t(c)] = width * l.rawValue() / 100.0;
+            if (w[size_t(c)] >= 0) {
+                taken += w[size_t(c)];
+            } else {
+                least += need[size_t(c)].least;
+                most += need[size_t(c)].most;
+            }
+        }
+        // The other columns share what is left: each what its text needs
+        // unbroken where all fit (a table of a width of its own spreads
+        // them to it), else its widest word and a part of the rest in
+        // proportion to what more it would take.
+        const double left = std::max(0.0, width - taken);
+        for (int c = 0; c < cols; ++c) {
+            if (w[size_t(c)] >= 0) continue;
+            const Need& n = need[size_t(c)];
+            if (most <= left) {
+                w[size_t(c)] = ownWidth && most > 0 ? n.most * left / most : n.most;
+            } else if (least >= left) {
+                w[size_t(c)] = least > 0 ? n.least * left / least : left / cols;
+            } else {
+                w[size_t(c)] = n.least + (n.most - n.least) * (left - least) / (most - least);
+            }
+        }
+        // Within the room, whatever its columns ask.
+        double total = 0;
+        for (double x : w) total += x;
+        const double minimum = sides(tf) + 1;
+        const double k = total > room ? room / total : 1.0;
+        QList<QTextLength> widths;
+        for (double x : w) widths << QTextLength(QTextLength::FixedLength, std::max(minimum, x * k));
         tf.clearProperty(QTextFormat::FrameWidth);
         tf.setColumnWidthConstraints(widths);
         t->setFormat(tf);
+        // The tables in its cells, each within its cell.
+        for (QTextFrame* child : t->childFrames()) {
+            const QTextTableCell cell = t->cellAt(child->firstPosition());
+            if (!cell.isValid()) continue;
+            double inner = -sides(tf);
+            for (int k2 = cell.column(); k2 < std::min(cols, cell.column() + cell.columnSpan()); ++k2)
+                inner += widths[k2].rawValue();
+            if (auto* nested = qobject_cast<QTextTable*>(child)) fitTable(nested, std::max(1.0, inner));
+            else fitItems(child->begin(), std::max(1.0, inner));
+        }
     }
-}
+
+    void fitItems(QTextFrame::iterator it, double room) {
+        for (; !it.atEnd(); ++it) {
+            QTextFrame* child = it.currentFrame();
+            if (!child) continue;
+            if (auto* t = qobject_cast<QTextTable*>(child)) fitTable(t, room);
+            else fitItems(child->begin(), room);
+        }
+    }
+
+    QTextDocument* d_;
+    std::unordered_map<int, Font> fonts_;
+    std::unordered_map<QTextTable*, std::vector<Need>> columns_;
+};
+
+// The tables take fixed widths: a table whose columns share the room they
+// get (no widths, widths in percent, a width of its own) those its text
+// asks, within the text's width; a table in a cell within its cell; a table
+// wider than its room is made as wide as it.
+void keepTableWidths(QTextDocument* d, double textWidth) { TableWidths(d).fit(d->rootFrame(), textWidth); }
 
 // The bytes a data: URL carries; nothing for any other name.
 std::optional<QByteArray> dataUrlBytes(const QString& name) {
@@ -204,17 +416,15 @@ struct Read {
 };
 
 // Reads the HTML into d (a SelfContainedDocument, empty): its tables
-// prepared (html_tables.h), read with a document that gives nothing for the
+// prepared (html_tables.h), read by d itself, which gives nothing for the
 // names it is asked about, its pictures taken from data: URLs only (in the
 // formats whose data is the whole picture), the others (and all of them for
 // `picturesAsText`) replaced by their alternative text.
 Read readHtml(QTextDocument* d, const QString& html, bool picturesAsText) {
     Read read;
-    // (Qt's parser asks the document it reads with for style sheets and
-    // backgrounds; one of its own would read the files they name.)
-    const SelfContainedDocument lookups;
-    const QString prepared = prepareHtmlTables(html, layoutDpi() / 96.0);
-    QTextCursor(d).insertFragment(QTextDocumentFragment::fromHtml(prepared, &lookups));
+    // (Qt's parser asks the document it reads into for style sheets and
+    // backgrounds: d gives nothing for any name.)
+    d->setHtml(prepareHtmlTables(html, layoutDpi() / 96.0));
     struct Picture {
         int position;
         QTextImageFormat format;
@@ -242,10 +452,10 @@ Read readHtml(QTextDocument* d, const QString& html, bool picturesAsText) {
                 leftOut.push_back({frag.position() + i, f});
             }
         }
-    {
+    if (pictures > 0) {
         QString text = d->toPlainText();
         text.remove(QChar::ObjectReplacementCharacter);
-        read.onlyPictures = pictures > 0 && text.trimmed().isEmpty();
+        read.onlyPictures = text.trimmed().isEmpty();
     }
     // From the last, so that the positions before stay.
     for (auto p = leftOut.rbegin(); p != leftOut.rend(); ++p) {

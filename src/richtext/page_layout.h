@@ -136,6 +136,8 @@ double paragraphBorderRoom();
 // paragraph's first character; in the layout's own coordinates. The
 // colour is the paragraph's, else that of fallback.
 void paintListMarkers(QPainter& p, QTextDocument* d, const QRectF& clip, const QColor& fallback = Qt::black);
+// Both: the paragraph borders and the list numbers and bullets within clip.
+void paintDecorations(QPainter& p, QTextDocument* d, const QRectF& clip, const QColor& fallback = Qt::black);
 // The character format a list paragraph's number or bullet is drawn in,
 // and its width in it, in layout units (without a paint device).
 QTextCharFormat listMarkerFormat(const QTextBlock& b);

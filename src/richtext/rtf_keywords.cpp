@@ -6,7 +6,8 @@ namespace tsl::richtext::rtf_read {
 
 void Reader::controlWord(const QByteArray& name, bool hasParam, qint64 param) {
     const Keyword* kw = nullptr;
-    if (auto it = keywords().constFind(name); it != keywords().constEnd()) kw = &it.value();
+    if (auto it = keywords().find(std::string_view(name.constData(), size_t(name.size()))); it != keywords().end())
+        kw = &it->second;
     Word w{name};
     w.hasParam = hasParam;
     w.param = std::clamp<qint64>(param, -kMaxParam, kMaxParam);
@@ -34,11 +35,11 @@ void Reader::controlWord(const QByteArray& name, bool hasParam, qint64 param) {
 
 // Each control word the reader knows, with what it does. Words of the
 // current group's state change st(); the rest call the reader's functions.
-const QHash<QByteArray, Keyword>& Reader::keywords() {
+const Reader::KeywordTable& Reader::keywords() {
     using W = const Word&;
     using R = Reader&;
     constexpr int pictureWord = Keyword::PictureWord;
-    static const QHash<QByteArray, Keyword> table = [] {
+    static const KeywordTable table = [] {
         const std::pair<const char*, Keyword> items[] = {
             // ---- destinations
             {"rtf", {[](R, W) {}}},
@@ -455,9 +456,10 @@ const QHash<QByteArray, Keyword>& Reader::keywords() {
             {"rtlmark", {[](R r, W) { r.addUnicode(0x200F); }}},
             {"chpgn", {[](R r, W) { if (r.st().dest == Dest::Text) r.addUnicode(U'1'); }}},
         };
-        QHash<QByteArray, Keyword> t;
-        t.reserve(int(std::size(items)));
-        for (const auto& [name, k] : items) t.insert(QByteArray(name), k);
+        KeywordTable t;
+        t.reserve(std::size(items));
+        // (The names are the table's own letters, which stay.)
+        for (const auto& [name, k] : items) t.insert_or_assign(std::string_view(name), k);
         return t;
     }();
     return table;

@@ -15,9 +15,15 @@ QImage Reader::decodePicture(const QByteArray& bytes, const char* format, bool* 
         if (unreadable) *unreadable = true;
         return QImage();
     }
-    // The size from the picture's header, before a single pixel is decoded.
+    // The size from the picture's header, before a single pixel is decoded:
+    // within what this document's pictures may take, and within what Qt
+    // decodes at all (its own limit on one picture; a picture it refuses
+    // would be an empty box without a word).
     const QSize size = reader.size();
-    if (size.isValid() && pictureMemory_ + qint64(size.width()) * size.height() * 4 > limits_.pictureMemory) {
+    const qint64 decoded = size.isValid() ? qint64(size.width()) * size.height() * 4 : 0;
+    const qint64 decodable = QImageReader::allocationLimit() > 0 ? qint64(QImageReader::allocationLimit()) << 20
+                                                                 : limits_.pictureMemory;
+    if (size.isValid() && (pictureMemory_ + decoded > limits_.pictureMemory || decoded > decodable)) {
         picturesOverLimit();
         return QImage();
     }

@@ -576,9 +576,14 @@ void Reader::endParagraph(bool cellEnd) {
     }
     ensureBlock();
     // The empty paragraph that Qt keeps after a table has no height: an
-    // empty paragraph of the file there is one of its own, after it.
-    if (!cellEnd && t.cursor.block().length() <= 1 && t.cursor.block() == t.afterTable)
-        t.cursor.insertBlock(QTextBlockFormat(), charFormat());
+    // empty paragraph of the file there is one of its own, after it; one
+    // whose mark is hidden is Qt's own (written between two tables), and
+    // a table right after it stands there.
+    bool gap = false;
+    if (!cellEnd && t.cursor.block().length() <= 1 && t.cursor.block() == t.afterTable) {
+        if (st().chr.hidden) gap = true;
+        else t.cursor.insertBlock(QTextBlockFormat(), charFormat());
+    }
     const ParaState& p = st().para;
     QTextBlockFormat f = blockFormat(p);
     if (t.breakBefore) {
@@ -597,7 +602,7 @@ void Reader::endParagraph(bool cellEnd) {
     if (t.cursor.block().length() <= 1 && t.tables.empty()) t.cursor.setBlockCharFormat(charFormat());
     applyList(t, p);
     placeListText(t, p);
-    if (!cellEnd) t.pendingBlock = true;
+    if (!cellEnd && !gap) t.pendingBlock = true;
 }
 
 std::pair<int, int> Reader::listIndents(const ParaState& p) const {

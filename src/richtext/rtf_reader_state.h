@@ -34,6 +34,8 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tsl::richtext::rtf_read {
@@ -452,8 +454,18 @@ private:
         flushText();
         skipGroup();
     }
-    // The control words and what each does: one entry each.
-    static const QHash<QByteArray, Keyword>& keywords();
+    // The control words and what each does: one entry each, looked up by
+    // the word's letters (a short word's own hash: every word of a file is
+    // looked up).
+    struct WordHash {
+        size_t operator()(std::string_view w) const noexcept {
+            size_t h = 1469598103934665603ull;
+            for (const char c : w) h = (h ^ uchar(c)) * 1099511628211ull;
+            return h;
+        }
+    };
+    using KeywordTable = std::unordered_map<std::string_view, Keyword, WordHash>;
+    static const KeywordTable& keywords();
     // What the longer entries do.
     void startPicture();
     void pictureData(const Word& w);

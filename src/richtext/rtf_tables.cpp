@@ -493,6 +493,16 @@ void Reader::endRow(int level) {
         tf.setHeaderRowCount(1);
         L.table->setFormat(tf);
     }
+    // A nested table's own lines and cell padding come with its first row's
+    // definition, after its cells (the look-ahead that made the table read
+    // only its columns).
+    if (level > 1 && L.row == 0 && !given.cells.empty()) {
+        QTextTableFormat tf = L.table->format();
+        tf.setCellPadding(twipsToLayout(std::clamp(given.gap, 0, 1440)));
+        if (given.borders && tf.border() <= 0)
+            tf.setBorder(twipsToLayout(given.tableBorderWidth > 0 ? given.tableBorderWidth : kTableLine));
+        L.table->setFormat(tf);
+    }
     if (level > 1) nestDef_ = RowDef{};
     L.inRow = false;
     L.discard = false;

@@ -52,6 +52,16 @@ bool skipped(const QTextBlock& b) {
     return isHiddenByTable(b) && !(b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
 }
 
+// True when the block at `it` stands between two tables of its frame.
+bool betweenTables(QTextFrame::iterator it) {
+    QTextFrame::iterator before = it, after = it;
+    if (before == it.parentFrame()->begin()) return false;
+    --before;
+    ++after;
+    return !after.atEnd() && qobject_cast<QTextTable*>(before.currentFrame()) &&
+           qobject_cast<QTextTable*>(after.currentFrame());
+}
+
 // The level (0 to 8) of a list.
 int listLevel(const QTextList* l) { return std::clamp(l->format().indent() - 1, 0, 8); }
 
@@ -93,6 +103,7 @@ private:
     // level: 0 outside tables, 1 in a table, 2 in a table nested in one, ...
     void writeFrame(QTextDocument* d, QTextFrame* f);
     void writeTable(QTextDocument* d, QTextTable* t, int level);
+    void writeTableGap(int level);
     // lastInCell: the paragraph ends with its cell's mark; lastInNote: with its note.
     void writeBlock(QTextDocument* d, const QTextBlock& b, int level, bool lastInCell, bool lastInNote = false);
     void writeParaFormat(const QTextBlock& b, int level);
@@ -365,7 +376,11 @@ void Writer::writeFrame(QTextDocument* d, QTextFrame* f) {
             continue;
         }
         const QTextBlock b = it.currentBlock();
-        if (skipped(b)) continue;
+        if (skipped(b)) {
+            // Between two tables: kept, so that the tables stay two.
+            if (betweenTables(it)) writeTableGap(0);
+            continue;
+        }
         if (d == doc_.body() && !inNote_) {
             // Notes written at their marks, and the empty paragraph before the notes.
             const QTextBlockFormat bf = b.blockFormat();
@@ -374,6 +389,17 @@ void Writer::writeFrame(QTextDocument* d, QTextFrame* f) {
         }
         writeBlock(d, b, 0, false);
     }
+}
+
+// The paragraph that Qt keeps between two tables, which takes no room:
+// written with a hidden mark, so that the tables stay two (rows that follow
+// one another are one table) and no line comes between them. (A word
+// processor hides such a paragraph when it hides hidden text.)
+void Writer::writeTableGap(int level) {
+    out_.append("\\pard\\plain");
+    if (level > 0) out_.append("\\intbl");
+    if (level > 1) word("itap", level);
+    out_.append("{\\v\\par}\n");
 }
 
 // A footnote at its mark: the mark (a number the reader counts) and the
@@ -419,22 +445,44 @@ void Writer::writeTable(QTextDocument* d, QTextTable* t, int level) {
 
     const bool tableBorder = tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None;
     const int gap = twips(tf.cellPadding());
-    // The row's own height and keeping, from the cells that start in it.
-    auto rowHeight = [&](int r) {
-        int height = 0;
-        for (int c = 0; c < cols; ++c) {
+    // The cells of a row, each once, from the left: those that start in it
+    // and those that reach into it from a row above. (Looked up once a row:
+    // a cell's row and column are searched for each time they are asked.)
+    struct RowCell {
+        QTextTableCell cell;
+        int column, span;
+        bool startsHere;
+        QTextTableCellFormat format;
+    };
+    std::vector<RowCell> rowCells;
+    auto readRow = [&](int r) {
+        rowCells.clear();
+        for (int c = 0; c < cols;) {
             const QTextTableCell cell = t->cellAt(r, c);
-            if (cell.row() != r || cell.column() != c) continue;
-            const int h = cell.format().intProperty(rtfprop::RowHeight);
+            if (!cell.isValid()) {
+                ++c;
+                continue;
+            }
+            const QTextTableCellFormat f = cell.format().toTableCellFormat();
+            const int span = std::max(1, f.tableCellColumnSpan());
+            const bool startsHere = f.tableCellRowSpan() <= 1 || cell.row() == r;
+            rowCells.push_back({cell, c, span, startsHere, f});
+            c += span;
+        }
+    };
+    // The row's own height and keeping, from the cells that start in it.
+    auto rowHeight = [&] {
+        int height = 0;
+        for (const RowCell& rc : rowCells) {
+            if (!rc.startsHere) continue;
+            const int h = rc.format.intProperty(rtfprop::RowHeight);
             if (std::abs(h) > std::abs(height)) height = h;
         }
         return height;
     };
-    auto rowKept = [&](int r) {
-        for (int c = 0; c < cols; ++c) {
-            const QTextTableCell cell = t->cellAt(r, c);
-            if (cell.row() == r && cell.format().boolProperty(rtfprop::RowKeepTogether)) return true;
-        }
+    auto rowKept = [&] {
+        for (const RowCell& rc : rowCells)
+            if (rc.startsHere && rc.format.boolProperty(rtfprop::RowKeepTogether)) return true;
         return false;
     };
     auto writeRowDefinition = [&](int r) {
@@ -442,8 +490,8 @@ void Writer::writeTable(QTextDocument* d, QTextTable* t, int level) {
         word("trgaph", gap);
         word("trleft", left);
         if (r < tf.headerRowCount()) word("trhdr");
-        if (const int h = rowHeight(r)) word("trrh", h);
-        if (rowKept(r)) word("trkeep");
+        if (const int h = rowHeight()) word("trrh", h);
+        if (rowKept()) word("trkeep");
         // The table's own lines (drawn where a cell has none of its own);
         // the cells' lines come with each cell.
         if (tableBorder) {
@@ -455,14 +503,12 @@ void Writer::writeTable(QTextDocument* d, QTextTable* t, int level) {
                 if (const int ci = colorIndex_.value(bc.isValid() ? bc.rgb() : 0, 0); ci && bc.isValid()) word("brdrcf", ci);
             }
         }
-        for (int c = 0; c < cols; ++c) {
-            const QTextTableCell cell = t->cellAt(r, c);
-            if (!cell.isValid() || cell.column() != c) continue;
-            const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+        for (const RowCell& rc : rowCells) {
+            const QTextTableCellFormat& cf = rc.format;
             // (A merge that the layout keeps apart is written as read.)
             const int keptApart = cf.intProperty(rtfprop::CellVerticalMerge);
-            if (cell.row() != r || keptApart == 2) word("clvmrg");
-            else if (cell.rowSpan() > 1 || keptApart == 1) word("clvmgf");
+            if (!rc.startsHere || keptApart == 2) word("clvmrg");
+            else if (cf.tableCellRowSpan() > 1 || keptApart == 1) word("clvmgf");
             switch (cf.verticalAlignment()) {
             case QTextCharFormat::AlignMiddle: word("clvertalc"); break;
             case QTextCharFormat::AlignBottom: word("clvertalb"); break;
@@ -489,23 +535,23 @@ void Writer::writeTable(QTextDocument* d, QTextTable* t, int level) {
             }
             if (cf.hasProperty(QTextFormat::BackgroundBrush) && cf.background().style() != Qt::NoBrush)
                 word("clcbpat", colorIndex_.value(cf.background().color().rgb(), 0));
-            word("cellx", rights[c + cell.columnSpan() - 1 < cols ? c + cell.columnSpan() - 1 : cols - 1]);
+            word("cellx", rights[rc.column + rc.span - 1 < cols ? rc.column + rc.span - 1 : cols - 1]);
         }
     };
     const char* cellMark = level > 1 ? "\\nestcell\n" : "\\cell\n";
     for (int r = 0; r < t->rows(); ++r) {
+        readRow(r);
         // The outermost rows are defined before their cells, nested rows after them.
         if (level == 1) {
             writeRowDefinition(r);
             out_.append('\n');
         }
         // The paragraphs of a kept row keep their lines by the row's keeping.
-        const bool kept = rowKept(r);
+        const bool kept = rowKept();
         keptRows_ += kept;
-        for (int c = 0; c < cols; ++c) {
-            const QTextTableCell cell = t->cellAt(r, c);
-            if (!cell.isValid() || cell.column() != c) continue;
-            if (cell.row() != r) {
+        for (const RowCell& rc : rowCells) {
+            const QTextTableCell& cell = rc.cell;
+            if (!rc.startsHere) {
                 out_.append("\\pard\\plain\\intbl");
                 if (level > 1) word("itap", level);
                 out_.append(cellMark);
@@ -544,7 +590,10 @@ void Writer::writeTable(QTextDocument* d, QTextTable* t, int level) {
                     continue;
                 }
                 // (The cell's last paragraph carries its mark.)
-                if (i + 1 < items.size() && skipped(items[i].block)) continue;
+                if (i + 1 < items.size() && skipped(items[i].block)) {
+                    if (i > 0 && items[i - 1].table && items[i + 1].table) writeTableGap(level);
+                    continue;
+                }
                 writeBlock(d, items[i].block, level, i + 1 == items.size());
             }
         }

@@ -133,7 +133,8 @@ TEST_P(DocumentStoreTest, ANewDocumentIsStoredUnderANewKeyAndOpensUnderItsTitle)
     EXPECT_EQ(req.heightTwips, 7000);
     EXPECT_FALSE(req.multiSelect);
     EXPECT_EQ(opened.Current_Document_ID, id);
-    EXPECT_EQ(other.caption, "Instructions Editor [Pressure Gauge Check]");
+    // Opened: the title in lower case (saved, it stands as written).
+    EXPECT_EQ(other.caption, "Instructions Editor [pressure gauge check]");
     ASSERT_EQ(other.loaded.size(), 1u);
     EXPECT_EQ(other.loaded[0], view.rtf);
     EXPECT_EQ(opened.DocInfo.Title, "Pressure Gauge Check");
@@ -636,7 +637,7 @@ TEST_P(DocumentStoreTest, OpeningADocumentWithoutTextKeepsTheControlsText) {
     EXPECT_TRUE(view.loaded.empty());
     EXPECT_EQ(view.rtf, "{\\rtf1 shown\\par}");
     EXPECT_EQ(docs.Current_Document_ID, id);
-    EXPECT_EQ(view.caption, "Instructions Editor [Empty One]");
+    EXPECT_EQ(view.caption, "Instructions Editor [empty one]");
     EXPECT_EQ(docs.DocInfo.Title, "Empty One");
     EXPECT_EQ(docs.DocInfo.Author, "Jo");
     EXPECT_EQ(docs.DocInfo.DocumentNum, "kept");   // a Null leaves the field
@@ -650,7 +651,7 @@ TEST_P(DocumentStoreTest, OpeningADocumentWithoutTextKeepsTheControlsText) {
     docs.Open_Instructions();
     EXPECT_EQ(prompter.dialogTitles, QStringList{"Error..."});
     EXPECT_EQ(docs.Current_Document_ID, id);
-    EXPECT_EQ(view.caption, "Instructions Editor [Empty One]");
+    EXPECT_EQ(view.caption, "Instructions Editor [empty one]");
 }
 
 TEST_P(DocumentStoreTest, UniqueViolationsAreToldApartFromOtherRefusals) {

@@ -118,7 +118,7 @@ protected:
             return d.result();
         });
         choose(w, "mnuFile", "mnuOpen");
-        EXPECT_EQ(w.windowTitle(), "Instructions Editor [Sheets]");
+        EXPECT_EQ(w.windowTitle(), "Instructions Editor [sheets]");
         QStringList offered;
         prompter.onDialog(test::printToPdfFile(pdf, &offered));
         choose(w, "mnuFile", "mnuPrint");

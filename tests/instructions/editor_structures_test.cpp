@@ -182,7 +182,7 @@ protected:
         ASSERT_TRUE(body(w)->toPlainText().isEmpty());
         prompter.onDialog(openTitled(title));
         choose(w, "mnuFile", "mnuOpen");
-        ASSERT_TRUE(w.windowTitle().endsWith(QStringLiteral(" [%1]").arg(title))) << w.windowTitle().toStdString();
+        ASSERT_TRUE(w.windowTitle().endsWith(QStringLiteral(" [%1]").arg(title.toLower()))) << w.windowTitle().toStdString();
     }
     // File > Print to a PDF file; the file's path.
     QString print(ScriptedPrompter& prompter, frm_WordProcessor& w, const QTemporaryDir& dir, const char* name) {

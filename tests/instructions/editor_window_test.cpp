@@ -936,7 +936,8 @@ TEST_P(EditorWindowDbTest, ADocumentTypedThroughTheMenusComesBackTheSame) {
     });
     w.action("mnuOpen")->trigger();
     EXPECT_EQ(w.documents().Current_Document_ID, id);
-    EXPECT_EQ(w.windowTitle(), "Instructions Editor [Window Test]");
+    // Opened: the title in lower case, as saved it stands as written.
+    EXPECT_EQ(w.windowTitle(), "Instructions Editor [window test]");
     EXPECT_TRUE(w.rtb->pageMode());
     EXPECT_FALSE(w.rtb->isModified());
     EXPECT_EQ(shapeOf(w.rtb->rtfText()), shape);
@@ -975,7 +976,7 @@ TEST_P(EditorWindowDbTest, YesOnClosingStoresANewDocumentThroughTheDialog) {
         return d.result();
     });
     x.action("mnuOpen")->trigger();
-    ASSERT_EQ(x.windowTitle(), "Instructions Editor [Zeroing]");
+    ASSERT_EQ(x.windowTitle(), "Instructions Editor [zeroing]");
     body(x)->moveCursor(QTextCursor::End);
     QTest::keyClicks(body(x), " to 0 psi");
     prompter.answer(MsgAnswer::Yes);

@@ -40,6 +40,8 @@
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QAbstractTextDocumentLayout>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -643,6 +645,173 @@ TEST_P(HtmlPasteDbTest, ColumnWidthsOfColAndCssAreStoredOpenedAndPrinted) {
         const QString a = m.captured(1) + QLatin1Char('a'), b = m.captured(1) + QLatin1Char('b');
         ASSERT_TRUE(at.count(a) && at.count(b)) << c.what << " not printed";
         EXPECT_NEAR(at.at(b) - at.at(a), c.twips[0] / 20.0, c.tolerance / 20.0 + 1) << c.what << ", printed";
+    }
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+namespace {
+
+// The words of a PDF with where each stands across (points from the page's
+// left): its left and right edges.
+std::multimap<QString, std::pair<double, double>> wordSpans(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    std::multimap<QString, std::pair<double, double>> out;
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed on " << pdf.toStdString();
+        return out;
+    }
+    const QString xml = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    for (auto it = word.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out.emplace(m.captured(3), std::pair(m.captured(1).toDouble(), m.captured(2).toDouble()));
+    }
+    return out;
+}
+
+// A table with the room it has across (the text's width for one of the
+// body's own level, its cell's text for one in a cell) and its columns'
+// widths together, in layout units; then the tables in its cells.
+struct TableRoom {
+    QTextTable* table;
+    double room, width;
+};
+void addTable(QTextTable* t, double room, std::vector<TableRoom>& out);
+void addTablesIn(QTextFrame* frame, double room, std::vector<TableRoom>& out) {
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* t = qobject_cast<QTextTable*>(child)) addTable(t, room, out);
+        else addTablesIn(child, room, out);
+    }
+}
+void addTable(QTextTable* t, double room, std::vector<TableRoom>& out) {
+    const QTextTableFormat tf = t->format();
+    const QList<QTextLength> widths = tf.columnWidthConstraints();
+    double width = widths.size() == t->columns() ? 0 : 1e9;
+    for (const QTextLength& l : widths) width += l.type() == QTextLength::FixedLength ? l.rawValue() : 1e9;
+    out.push_back({t, room, width});
+    for (QTextFrame* inner : t->childFrames()) {
+        const QTextTableCell cell = t->cellAt(inner->firstPosition());
+        double cellRoom = -2 * tf.cellPadding() - 2 * tf.border();
+        for (int c = cell.column(); c < cell.column() + cell.columnSpan() && c < widths.size(); ++c)
+            cellRoom += widths[c].rawValue();
+        if (auto* nested = qobject_cast<QTextTable*>(inner)) addTable(nested, cellRoom, out);
+        else addTablesIn(inner, cellRoom, out);
+    }
+}
+
+// The tables of the body's own level with their columns: "3" for a table of
+// three columns.
+QStringList topTables(const QTextDocument* d) {
+    QStringList out;
+    for (QTextFrame* f : d->rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f)) out << QStringLiteral("%1x%2").arg(t->rows()).arg(t->columns());
+    return out;
+}
+
+} // namespace
+
+// Pasted tables are on screen and on paper whole and within the page's
+// width, through save, open again and print: tables nested four deep (the
+// innermost text was lost) and ten deep (the levels flattened into the
+// fourth ran off the page), each table within the room of its cell and with
+// its lines (a nested table's were left out on reading); and two
+// tables pasted one after the other stay two tables, each with its own
+// columns (they became one table, the second row widened with empty cells).
+TEST_P(HtmlPasteDbTest, PastedTablesStayWholeApartAndWithinThePage) {
+    auto nested = [](const char* name, int levels) {
+        QString html;
+        for (int i = 1; i <= levels; ++i)
+            html += QStringLiteral("<table border=\"1\"><tr><td>%1L%2</td><td>").arg(QLatin1String(name)).arg(i);
+        for (int i = levels; i >= 1; --i)
+            html += QStringLiteral("%1R%2 innermost words of the level %2</td></tr></table>").arg(QLatin1String(name)).arg(i);
+        return html;
+    };
+    const QString html = nested("Four", 4) + QStringLiteral("<p>gap</p>") + nested("Ten", 10) +
+                         QStringLiteral("<p>gap</p><table border=1><tr><td>FirstA</td><td>FirstB</td><td>FirstC</td></tr>"
+                                        "</table><table border=1><tr><td>SecondX</td><td>SecondY</td></tr></table>"
+                                        "<p>End</p>");
+    QStringList words;
+    for (int i = 1; i <= 4; ++i) words << QStringLiteral("FourL%1").arg(i) << QStringLiteral("FourR%1").arg(i);
+    for (int i = 1; i <= 10; ++i) words << QStringLiteral("TenL%1").arg(i) << QStringLiteral("TenR%1").arg(i);
+    words << QStringLiteral("FirstA") << QStringLiteral("FirstC") << QStringLiteral("SecondX") << QStringLiteral("SecondY");
+
+    ScriptedPrompter prompter;
+    frm_WordProcessor w;
+    activate(w);
+    auto* data = new QMimeData;
+    data->setHtml(html);
+    bring(w, data, Route::Paste);
+    QApplication::processEvents();
+    const double textWidth = richtext::PageGeometry::of(w.rtb->document().page).textWidth();
+    auto check = [&](const QTextDocument* d, const char* when) {
+        SCOPED_TRACE(when);
+        std::vector<TableRoom> tables;
+        addTablesIn(d->rootFrame(), textWidth, tables);
+        ASSERT_FALSE(tables.empty());
+        for (const TableRoom& t : tables) {
+            EXPECT_LE(t.width, t.room + 0.5) << "a table wider than its room";
+            // Each table keeps the lines the HTML gave it, nested ones too.
+            EXPECT_GT(t.table->format().border(), 0);
+        }
+        const QString text = d->toPlainText();
+        for (const QString& word : words) EXPECT_TRUE(text.contains(word)) << word.toStdString();
+        // Three of the body's own level, then the two pasted one after the other.
+        const QStringList top = topTables(d);
+        ASSERT_EQ(top.size(), 4) << top.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(top[2], "1x3");
+        EXPECT_EQ(top[3], "1x2");
+    };
+    check(body(w)->document(), "pasted");
+    // On the screen: every word within the page's text.
+    {
+        QAbstractTextDocumentLayout* layout = body(w)->document()->documentLayout();
+        const QTextFrameFormat root = body(w)->document()->rootFrame()->frameFormat();
+        const double right = root.leftMargin() + textWidth + 1;
+        for (const QString& word : words) {
+            const QTextCursor at = body(w)->document()->find(word);
+            ASSERT_FALSE(at.isNull()) << word.toStdString();
+            const QTextBlock b = at.block();
+            const QTextLine line = b.layout()->lineForTextPosition(at.selectionEnd() - b.position());
+            ASSERT_TRUE(line.isValid());
+            const double x = layout->blockBoundingRect(b).left() + line.cursorToX(at.selectionEnd() - b.position());
+            EXPECT_LE(x, right) << word.toStdString() << " beyond the page's text on the screen";
+        }
+    }
+    const QString pasted = w.rtb->rtfText();
+
+    // Stored, opened again: as pasted.
+    prompter.onDialog([](QDialog& dlg) {
+        auto& d = dynamic_cast<instructions::frm_Save_Instructions&>(dlg);
+        d.tb_Title->setText(QStringLiteral("Nested"));
+        d.cmd_Save->click();
+        return d.result();
+    });
+    w.action("mnuSave")->trigger();
+    ASSERT_EQ(rows(), 1);
+    w.action("mnuNew")->trigger();
+    prompter.onDialog([](QDialog& d) {
+        dynamic_cast<core::frmGrid_Selection&>(d).okButton()->click();
+        return d.result();
+    });
+    w.action("mnuOpen")->trigger();
+    EXPECT_EQ(w.rtb->rtfText(), pasted);
+    check(body(w)->document(), "opened again");
+
+    // Printed: every word on the paper, within the page's text (Letter, 1.25" margins).
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString pdf = out.filePath(QStringLiteral("nested.pdf"));
+    QStringList offered;
+    prompter.onDialog(test::printToPdfFile(pdf, &offered));
+    w.action("mnuPrint")->trigger();
+    const auto spans = wordSpans(pdf);
+    for (const QString& word : words) {
+        const auto found = spans.find(word);
+        ASSERT_NE(found, spans.end()) << word.toStdString() << " not printed";
+        EXPECT_GE(found->second.first, 90 - 8) << word.toStdString();
+        EXPECT_LE(found->second.second, 612 - 90 + 8) << word.toStdString() << " beyond the page's text on paper";
     }
     EXPECT_TRUE(prompter.messages.empty());
 }

@@ -4,6 +4,7 @@
 // replaces, or the user's for a new name, through a link the link stays;
 // a write given up leaves nothing of its own.
 #include "platform/file_writer.h"
+#include "platform/file_choice.h"
 
 #include "full_file_system.h"
 #include "qt_print.h"
@@ -161,13 +162,15 @@ TEST(FileWriter, AWholeFileTakesTheModeOfTheFileItReplaces) {
 }
 
 // A write given up before its commit leaves no file of its own: the file
-// that was there as it was, a name claimed for it given back.
+// that was there as it was, a name claimed for it given back (nothing was
+// made under it).
 TEST(FileWriter, AWriteGivenUpLeavesNothingOfItsOwn) {
     QTemporaryDir dir;
     const QString kept = dir.filePath(QStringLiteral("kept.pdf"));
-    const QString claimed = dir.filePath(QStringLiteral("claimed.pdf"));
+    const QString claimed = QFileInfo(dir.filePath(QStringLiteral("claimed.pdf"))).absoluteFilePath();
     put(kept, "earlier");
-    put(claimed, "");
+    QString why;
+    ASSERT_TRUE(tsl::platform::claimFileName(claimed, &why)) << why.toStdString();
     {
         FileWriter over(kept);
         ASSERT_TRUE(over.write("half of it"));
@@ -175,10 +178,13 @@ TEST(FileWriter, AWriteGivenUpLeavesNothingOfItsOwn) {
         const QString temp = onClaimed.open();
         ASSERT_FALSE(temp.isEmpty());
         put(temp, "printed by name");
-        EXPECT_EQ(filesIn(dir.path()).size(), 4);
+        EXPECT_EQ(filesIn(dir.path()).size(), 3);
+        EXPECT_FALSE(QFileInfo::exists(claimed));
     }
     EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("kept.pdf")});
     EXPECT_EQ(contentsOf(kept), QByteArray("earlier"));
+    EXPECT_TRUE(tsl::platform::claimFileName(claimed, &why)) << "given back";
+    tsl::platform::releaseFileName(claimed);
 }
 
 // A named pipe, a device node, or a link to one under the name is no file

@@ -194,18 +194,18 @@ TEST_F(PrintToFile, AFileMadeAfterTheDialogIsNotReplaced) {
     EXPECT_EQ(run.said(), QStringLiteral("Printed to %1.").arg(QDir::toNativeSeparators(QFileInfo(same).absoluteFilePath())));
 }
 
-// A printed file whose claimed name another program took away meanwhile
-// gets the mode the user's umask gives, read as it is (the umask is the
-// process's: it is never set to 0 while it is read).
-TEST_F(PrintToFile, AFileWhoseClaimWentGetsTheUsersMode) {
+// A printed file gets the mode the user's umask gives, read as it is (the
+// umask is the process's: it is never set to 0 while it is read); nothing
+// stands under its name while it prints.
+TEST_F(PrintToFile, APrintedNewFileGetsTheUsersMode) {
     for (const mode_t mask : {mode_t(022), mode_t(027)}) {
         ::umask(mask);
-        const QString path = at(QStringLiteral("gone-%1.pdf").arg(mask, 3, 8, QLatin1Char('0')));
+        const QString path = at(QStringLiteral("new-%1.pdf").arg(mask, 3, 8, QLatin1Char('0')));
         printer.setOutputFileName(path);
         {
             PrintJob job(printer);
-            ASSERT_TRUE(QFile::remove(path));
-            paintLine(printer, QStringLiteral("gone"));
+            EXPECT_FALSE(QFileInfo::exists(path));
+            paintLine(printer, QStringLiteral("new"));
             job.done();
         }
         EXPECT_EQ(modeOf(path), mode_t(0666 & ~mask)) << std::oct << mask;
@@ -214,11 +214,11 @@ TEST_F(PrintToFile, AFileWhoseClaimWentGetsTheUsersMode) {
     ::umask(022);
 }
 
-// The first free name is claimed when a job starts: another program that
-// creates its file only where none is there cannot take it meanwhile, a
-// second job printing into the folder at the same time takes the next, and
-// whichever ends first, each job's file is at the name it claimed. A job
-// given up gives its name back.
+// The first free name is claimed when a job starts, without a file under it
+// (the name shows nothing until the whole file takes it): a second job
+// printing into the folder at the same time takes the next, and a file
+// another program makes under a claimed name meanwhile is kept, the job's
+// file taking the next free name. A job given up leaves nothing.
 TEST_F(PrintToFile, TwoWritersInOneFolderNeverTakeOneName) {
     const QString path = at(QStringLiteral("Certificates.pdf"));
     QPrinter other(QPrinter::HighResolution);
@@ -227,31 +227,34 @@ TEST_F(PrintToFile, TwoWritersInOneFolderNeverTakeOneName) {
     other.setOutputFileName(path);
     {
         PrintJob first(printer);
-        EXPECT_TRUE(QFileInfo::exists(path)) << "claimed when chosen";
-        EXPECT_FALSE(createdByAnother(path, "another program"));
+        EXPECT_FALSE(QFileInfo::exists(path)) << "nothing under the name while it prints";
         PrintJob second(other);
-        EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("Certificates (2).pdf"))));
-        // A third program takes the next free name after both.
-        EXPECT_FALSE(createdByAnother(at(QStringLiteral("Certificates (2).pdf")), "another program"));
-        ASSERT_TRUE(createdByAnother(at(QStringLiteral("Certificates (3).pdf")), "another program"));
+        EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("Certificates (2).pdf"))));
+        // Another program makes its file under the first job's name.
+        ASSERT_TRUE(createdByAnother(path, "another program"));
         paintLine(printer, QStringLiteral("job one"));
         paintLine(other, QStringLiteral("job two"));
         second.done();   // the second ends first
         first.done();
     }
-    EXPECT_TRUE(pdfText(path).contains(QLatin1String("job one")));
+    EXPECT_EQ(contentsOf(path), QByteArray("another program"));
     EXPECT_TRUE(pdfText(at(QStringLiteral("Certificates (2).pdf"))).contains(QLatin1String("job two")));
-    EXPECT_EQ(contentsOf(at(QStringLiteral("Certificates (3).pdf"))), QByteArray("another program"));
+    EXPECT_TRUE(pdfText(at(QStringLiteral("Certificates (3).pdf"))).contains(QLatin1String("job one")));
     EXPECT_EQ(printer.outputFileName(), path);   // the printer as it was set up
     EXPECT_EQ(filesIn(dir.path()), (QStringList{QStringLiteral("Certificates (2).pdf"), QStringLiteral("Certificates (3).pdf"),
                                                 QStringLiteral("Certificates.pdf")}));
 
-    // Given up: neither the claimed name nor a part is left.
+    // Given up: neither a file under a name nor a part is left, and the name is free again.
     {
         PrintJob given(printer);
-        EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("Certificates (4).pdf"))));
     }
     EXPECT_EQ(filesIn(dir.path()).size(), 3) << filesIn(dir.path()).join(QLatin1Char(' ')).toStdString();
+    {
+        PrintJob again(printer);
+        paintLine(printer, QStringLiteral("job four"));
+        again.done();
+    }
+    EXPECT_TRUE(pdfText(at(QStringLiteral("Certificates (4).pdf"))).contains(QLatin1String("job four")));
 }
 
 // A symbolic link chosen and agreed to is written through, as Save as PDF

@@ -257,6 +257,11 @@ void PrintJob::done() {
             file_->cause() == cutShort() ? whyTheDiskTakesNoMore(QFileInfo(target_).absolutePath()) : QString();
         throw cannotWrite(target_, why.isEmpty() ? file_->cause() : why);
     }
+    // A claimed name another program took meanwhile: the job took the next.
+    if (file_->diverted()) {
+        if (g_runs > 0) g_diverted << absolute(target_);
+        target_ = shown_ = file_->target();
+    }
     done_ = true;
     if (g_runs > 0) g_files << absolute(shown_.isEmpty() ? target_ : shown_);
 }

@@ -1,6 +1,7 @@
 #include "richtext/ui/page_text_edit.h"
 
 #include "richtext/html_import.h"
+#include "richtext/page_layout_parts.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 #include "richtext/wp_commands.h"
@@ -71,13 +72,6 @@ void copyPictures(const QTextDocument* from, QTextDocument* to) {
         }
 }
 
-void collectTables(QTextFrame* f, std::vector<QTextTable*>& out) {
-    for (QTextFrame* child : f->childFrames()) {
-        if (auto* t = qobject_cast<QTextTable*>(child)) out.push_back(t);
-        collectTables(child, out);
-    }
-}
-
 bool tableShowsBorders(QTextTable* t) {
     const QTextTableFormat tf = t->format();
     if (tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None) return true;
@@ -108,6 +102,11 @@ void PageTextEdit::attachDocument(QTextDocument* d) {
     }
     connect(d->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &PageTextEdit::documentSizeChanged, Qt::UniqueConnection);
+    // A paragraph's border stands outside the paragraph: the part of the
+    // view the layout repaints is repainted with the room round it, so that
+    // a line moved, changed or taken away leaves nothing where it was.
+    connect(d->documentLayout(), &QAbstractTextDocumentLayout::update, this, &PageTextEdit::updateRoundText,
+            Qt::UniqueConnection);
     const double z = zoom_;
     zoom_ = 0;  // forces the layout's device to be set again
     setView(mode_, geo_, z);
@@ -164,6 +163,15 @@ void PageTextEdit::applyPageSize() {
                                                    : qRound(geo_.paper.width() * zoom_);
         d->setPageSize(QSizeF(width, -1));
     }
+}
+
+void PageTextEdit::updateRoundText(const QRectF& rect) {
+    const double room = (paragraphBorderRoom() + 1) * zoom_;
+    const QRectF shown = rect.isValid() ? rect : QRectF(viewport()->rect()).translated(horizontalScrollBar()->value(),
+                                                                                      verticalScrollBar()->value());
+    viewport()->update(shown.adjusted(-room, -room, room, room)
+                           .translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value())
+                           .toAlignedRect());
 }
 
 void PageTextEdit::setHeaderFooter(std::shared_ptr<HeaderFooterSet> hf) {
@@ -283,10 +291,31 @@ void PageTextEdit::paintEvent(QPaintEvent* e) {
     const int hs = horizontalScrollBar()->value(), vs = verticalScrollBar()->value();
     p.translate(-hs, -vs);
     const QRectF clip = QRectF(exposed).translated(hs, vs);
-    paintParagraphBorders(p, document(), clip);
-    paintListMarkers(p, document(), clip, palette().color(QPalette::Text));
+    if (mode_ == Mode::Pages) keepRowsAtPageEnds(p, clip);
+    paintDecorations(p, document(), clip, palette().color(QPalette::Text));
     if (gridlines_) paintGridlines(p, exposed);
     if (mode_ == Mode::Draft || mode_ == Mode::Fitted) paintBreaks(p, clip);
+}
+
+void PageTextEdit::keepRowsAtPageEnds(QPainter& p, const QRectF& clip) {
+    // A table row that ends a page keeps its own height and bottom line:
+    // the text's layout draws it down to the page's text end (the paper is
+    // painted white over that, as it shows there).
+    const double h = pageHeight();
+    if (h <= 0) return;
+    const double bottomMargin = document()->rootFrame()->frameFormat().bottomMargin() * zoom_;
+    // (Within the paper's frame line.)
+    const QRectF paper(1, clip.top(), geo_.paper.width() * zoom_ - 2, clip.height());
+    for (int page = std::max(0, int(clip.top() / h)); page < pagesShown() && page * h <= clip.bottom(); ++page) {
+        const double pageEnd = (page + 1) * h;
+        for (const RowAtPageEnd& end : rowsEndingPage(document(), pageEnd - bottomMargin, pageEnd)) {
+            p.fillRect(end.rest & paper, Qt::white);
+            for (const auto& [line, pen] : end.bottomLines) {
+                p.setPen(pen);
+                p.drawLine(line);
+            }
+        }
+    }
 }
 
 void PageTextEdit::paintBreaks(QPainter& p, const QRectF& clip) {
@@ -347,28 +376,52 @@ void PageTextEdit::paintGridlines(QPainter& p, const QRect& exposed) {
         if (tableShowsBorders(t)) continue;
         const QRectF box = layout->frameBoundingRect(t);
         if (!box.intersects(view)) continue;
-        const double pad = t->format().cellPadding() * zoom_;
-        // Each cell's left and top edge, from the first line of its text; the
-        // outline round the cells' text and padding. (The frame's own box is
-        // off by the padding when the table starts left of the margin, as
-        // \trleft-108 puts it so that the cells' text is flush with the
-        // margin: drawn there, it would touch the text.)
-        QRectF outline;
+        const double pad = t->format().cellPadding();
+        auto padding = [&](const QTextTableCellFormat& f, QTextFormat::Property side) {
+            return (f.hasProperty(side) ? f.doubleProperty(side) : pad) * zoom_;
+        };
+        // Each cell's box: its text and its padding (a row of a height of
+        // its own has its room in its cells' padding, so it is drawn as
+        // high as it is). A row is as high as its highest cell; lines are
+        // drawn where a cell starts. (The frame's own box is off by the
+        // padding when the table starts left of the margin, as \trleft-108
+        // puts it so that the cells' text is flush with the margin: drawn
+        // there, it would touch the text.)
+        struct Box {
+            int row, column, rows, columns;
+            QRectF rect;
+        };
+        std::vector<Box> cells;
+        std::vector<double> rowTop(size_t(t->rows()), 1e300), rowBottom(size_t(t->rows()), -1e300);
         for (int r = 0; r < t->rows(); ++r)
-            for (int c = 0; c < t->columns(); ++c) {
+            for (int c = 0; c < t->columns();) {
                 const QTextTableCell cell = t->cellAt(r, c);
-                if (cell.row() != r || cell.column() != c) continue;
-                const QTextBlock firstBlock = cell.firstCursorPosition().block();
-                const QRectF first = layout->blockBoundingRect(firstBlock);
-                const double x = first.left() - pad, y = first.top() - pad;
-                if (c > 0) p.drawLine(QPointF(x, y), QPointF(x, y + first.height() + 2 * pad));
-                if (r > 0) p.drawLine(QPointF(x, y), QPointF(x + first.width() + 2 * pad, y));
-                QRectF text = first;
-                const QTextBlock lastBlock = cell.lastCursorPosition().block();
-                for (QTextBlock b = firstBlock.next(); b.isValid() && b.position() <= lastBlock.position(); b = b.next())
-                    text |= layout->blockBoundingRect(b);
-                outline |= text.adjusted(-pad, -pad, pad, pad);
+                if (!cell.isValid()) break;
+                const QTextTableCellFormat f = cell.format().toTableCellFormat();
+                const int span = std::max(1, f.tableCellColumnSpan());
+                if (f.tableCellRowSpan() <= 1 || cell.row() == r) {
+                    const QRectF first = layout->blockBoundingRect(cell.firstCursorPosition().block());
+                    const QRectF last = layout->blockBoundingRect(cell.lastCursorPosition().block());
+                    const QRectF rect(QPointF(first.left() - padding(f, QTextFormat::TableCellLeftPadding),
+                                              first.top() - padding(f, QTextFormat::TableCellTopPadding)),
+                                      QPointF(first.right() + padding(f, QTextFormat::TableCellRightPadding),
+                                              last.bottom() + padding(f, QTextFormat::TableCellBottomPadding)));
+                    const int rows = std::max(1, f.tableCellRowSpan());
+                    cells.push_back({r, c, rows, span, rect});
+                    rowTop[size_t(r)] = std::min(rowTop[size_t(r)], rect.top());
+                    if (rows == 1) rowBottom[size_t(r)] = std::max(rowBottom[size_t(r)], rect.bottom());
+                }
+                c += span;
             }
+        QRectF outline;
+        for (const Box& b : cells) {
+            const double top = rowTop[size_t(b.row)];
+            const int lastRow = std::min(t->rows(), b.row + b.rows) - 1;
+            const double bottom = std::max(b.rect.bottom(), rowBottom[size_t(lastRow)]);
+            if (b.column > 0) p.drawLine(QPointF(b.rect.left(), top), QPointF(b.rect.left(), bottom));
+            if (b.row > 0) p.drawLine(QPointF(b.rect.left(), top), QPointF(b.rect.right(), top));
+            outline |= QRectF(QPointF(b.rect.left(), top), QPointF(b.rect.right(), bottom));
+        }
         p.drawRect(outline.isValid() ? outline : box);
     }
     p.restore();
@@ -509,6 +562,22 @@ void PageTextEdit::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
+    if (!e->text().isEmpty() && e->text().at(0).isPrint() && !isReadOnly()) {
+        // Text typed right after a field is not part of it (a page field's
+        // text is written anew on every page, and would take it along).
+        const QTextCursor c = textCursor();
+        QTextCharFormat f = c.charFormat();
+        if (!c.hasSelection() && f.hasProperty(rtfprop::FieldInstruction)) {
+            QTextCursor after(document());
+            after.setPosition(std::min(c.position() + 1, document()->characterCount() - 1));
+            const bool inside = !c.atBlockEnd() && after.charFormat().stringProperty(rtfprop::FieldInstruction) ==
+                                                       f.stringProperty(rtfprop::FieldInstruction);
+            if (!inside) {
+                f.clearProperty(rtfprop::FieldInstruction);
+                setCurrentCharFormat(f);
+            }
+        }
+    }
     QTextEdit::keyPressEvent(e);
 }
 
@@ -627,7 +696,9 @@ void PageTextEdit::insertPicture(const QImage& picture) {
 
 void PageTextEdit::insertRtfAtCursor(const QByteArray& rtf) {
     RichDocument part;
-    if (!readRtf(rtf, part).ok) return;
+    const RtfReadResult read = readRtf(rtf, part);
+    if (!read.ok) return;
+    if (read.picturesLimited) emit picturesOverLimit();
     // Its date fields show the date the paper will.
     updateDateFields(part.body());
     adoptPictures(part.body(), document());

@@ -78,6 +78,9 @@ signals:
     // A paste or a drop of HTML left out pictures that it only names (a
     // file, an address): their number. Emitted when the text is in.
     void picturesLeftOut(int count);
+    // Pictures that came in (a paste, a drop) needed more memory than a
+    // document's pictures may take: they show as empty boxes.
+    void picturesOverLimit();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -97,9 +100,11 @@ private:
     void extendScrollRange();
     void limitScrollRange();
     void documentSizeChanged();
+    void updateRoundText(const QRectF& rect);
     void paintPages(QPainter& p, const QRect& exposed);
     void paintGridlines(QPainter& p, const QRect& exposed);
     void paintBreaks(QPainter& p, const QRectF& clip);
+    void keepRowsAtPageEnds(QPainter& p, const QRectF& clip);
     int commandOfKey(const QKeyEvent* e) const;
 
     Mode mode_ = Mode::Draft;

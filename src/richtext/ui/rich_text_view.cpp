@@ -71,8 +71,7 @@ void RichTextView::paintEvent(QPaintEvent* e) {
     const int hs = horizontalScrollBar()->value(), vs = verticalScrollBar()->value();
     p.translate(-hs, -vs);
     const QRectF clip = QRectF(e->rect()).translated(hs, vs);
-    paintParagraphBorders(p, document(), clip);
-    paintListMarkers(p, document(), clip, palette().color(QPalette::Text));
+    paintDecorations(p, document(), clip, palette().color(QPalette::Text));
 }
 
 } // namespace tsl::richtext

@@ -235,6 +235,7 @@ WordProcessor::WordProcessor(QWidget* parent) : QWidget(parent) {
                                .arg(n));
             },
             Qt::QueuedConnection);
+        connect(e, &PageTextEdit::picturesOverLimit, this, &WordProcessor::sayPicturesOverLimit);
         connect(e->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateStatus(); });
     }
     statusTimer_ = new QTimer(this);
@@ -244,6 +245,10 @@ WordProcessor::WordProcessor(QWidget* parent) : QWidget(parent) {
         pages();
         updateStatus();
     });
+    paneFieldsTimer_ = new QTimer(this);
+    paneFieldsTimer_->setSingleShot(true);
+    paneFieldsTimer_->setInterval(400);
+    connect(paneFieldsTimer_, &QTimer::timeout, this, &WordProcessor::refreshPaneFields);
     active_ = body_;
     toolbar_->hide();
     ruler_->hide();
@@ -401,7 +406,43 @@ void WordProcessor::contentChanged() {
     modified_ = true;
     pages_.reset();
     tooLargeTold_ = false;
+    // The page count the header and footer panes show follows, once typing pauses.
+    if (hfEditing_) paneFieldsTimer_->start();
     emit modified();
+}
+
+namespace {
+// Writes a part's page fields without a step of their own in the part's
+// history: joined to its last step, or outside it where it has none. Not
+// while Redo has something to bring back: a change now would drop it.
+bool updateFieldsKeepingHistory(QTextDocument* d, const PageFieldContext& ctx) {
+    if (d->isRedoAvailable()) return false;
+    if (!d->isUndoAvailable()) {
+        d->setUndoRedoEnabled(false);
+        const bool changed = updatePageFields(d, ctx);
+        d->setUndoRedoEnabled(true);
+        return changed;
+    }
+    QTextCursor step(d);
+    step.joinPreviousEditBlock();
+    const bool changed = updatePageFields(d, ctx);
+    step.endEditBlock();
+    return changed;
+}
+} // namespace
+
+void WordProcessor::refreshPaneFields() {
+    // The panes show a header's or footer's page number as on the first
+    // page, and the page count of the document as it is now (not the one
+    // its fields held when they were written or stored).
+    if (!hfEditing_) return;
+    PageFieldContext ctx;
+    ctx.page = 1;
+    ctx.pageCount = pageCount();
+    ++quiet_;
+    for (QTextDocument* d : {doc_.header(), doc_.footer(), doc_.firstHeader(), doc_.firstFooter()})
+        if (hasPageFields(d)) updateFieldsKeepingHistory(d, ctx);
+    --quiet_;
 }
 
 QString WordProcessor::rtfText() const { return writeRtfText(doc_); }
@@ -417,7 +458,18 @@ RtfReadResult WordProcessor::setRtfText(const QString& rtf) {
     }
     --quiet_;
     loaded();
+    if (r.picturesLimited) sayPicturesOverLimit();
     return r;
+}
+
+void WordProcessor::sayPicturesOverLimit() {
+    // Said once the document is in, not while it comes in.
+    QTimer::singleShot(0, this, [this] {
+        tell(this,
+             wpText("The pictures of this document need more memory than allowed: some are shown as empty boxes. "
+                    "They are kept unchanged when the document is saved."),
+             platform::MsgIcon::Exclamation);
+    });
 }
 
 RtfReadResult WordProcessor::insertRtf(const QString& rtf) {
@@ -438,6 +490,7 @@ RtfReadResult WordProcessor::readFile(const QString& path) {
     if (!r.ok) return r;
     docName_ = path;
     loaded();
+    if (r.picturesLimited) sayPicturesOverLimit();
     return r;
 }
 
@@ -637,6 +690,7 @@ void WordProcessor::applyView() {
                                                             : PageTextEdit::Mode::Draft;
     body_->setView(mode, geo, zoomPercent_ / 100.0);
     for (PageTextEdit* e : {header_, footer_, firstHeader_, firstFooter_}) e->setView(PageTextEdit::Mode::Part, geo, 1);
+    if (hfEditing_) paneFieldsTimer_->start();
     updateStatus();
 }
 
@@ -655,6 +709,7 @@ void WordProcessor::setHeaderFooterEditing(bool on) {
     headerPane_->setVisible(on);
     footerPane_->setVisible(on);
     showPartTabs();
+    if (on) refreshPaneFields();
     if (!on) {
         active_ = body_;
         refreshHeaderFooter();
@@ -1092,7 +1147,15 @@ bool WordProcessor::runCommand(int code) {
     ignored_ = false;
     --preprocessDepth_;
     if (dropped) return false;
+    QTextDocument* d = active_->document();
+    const int steps = d->availableUndoSteps();
     execute(code);
+    // A command that made a step of the history changed the document, even
+    // where the text says nothing of it (a table cell's format: Row Height,
+    // Cell Border and the like change no text).
+    if (code != wp::Undo && code != wp::Redo && active_->document() == d && d->availableUndoSteps() > steps &&
+        !modified_)
+        contentChanged();
     // A change the command made gets its rows' room in its own step.
     if (code != wp::Undo && code != wp::Redo) fitRows();
     updateToolbar();
@@ -1250,12 +1313,13 @@ void WordProcessor::saveDocument() {
         tell(this, file.error(), platform::MsgIcon::Exclamation);
         return;
     }
-    if (target.diverted) {
+    // (A file made under the name while it was written: the next free one.)
+    if (target.diverted || file.diverted()) {
         tell(this, wpText("xxx was made by another program after it was chosen and was not replaced.")
                            .replace(QLatin1String("xxx"), QDir::toNativeSeparators(path)) +
                        QLatin1Char(' ') +
-                       wpText("Saved as xxx.").replace(QLatin1String("xxx"), QDir::toNativeSeparators(target.path)));
-        path = target.path;
+                       wpText("Saved as xxx.").replace(QLatin1String("xxx"), QDir::toNativeSeparators(file.target())));
+        path = file.target();
     }
     docName_ = path;
     modified_ = false;
@@ -1296,11 +1360,12 @@ void WordProcessor::printDocument() {
         return;
     }
     sayIfTooLarge(tooLarge);
-    if (target.diverted)
+    // (Or made while it printed: the print took the next free name.)
+    if (target.diverted || file.diverted())
         tell(this, wpText("xxx was made by another program after it was chosen and was not replaced.")
                            .replace(QLatin1String("xxx"), QDir::toNativeSeparators(chosen)) +
                        QLatin1Char(' ') +
-                       wpText("Printed to xxx.").replace(QLatin1String("xxx"), QDir::toNativeSeparators(target.path)));
+                       wpText("Printed to xxx.").replace(QLatin1String("xxx"), QDir::toNativeSeparators(file.target())));
 }
 
 void WordProcessor::printerSetup() {

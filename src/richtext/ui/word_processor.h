@@ -182,6 +182,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Says (queued) that pictures past the memory pictures may take show as boxes.
+    void sayPicturesOverLimit();
+    // The page fields the header and footer panes show, for the pages as they are now.
+    void refreshPaneFields();
     enum class View { Draft, Fitted, Pages };
     enum class Part { Body, Header, Footer, FirstHeader, FirstFooter };
 
@@ -299,6 +303,7 @@ private:
     mutable std::unique_ptr<Paginator> pages_;  // the pages of a copy, until the text changes
     mutable bool tooLargeTold_ = false;         // the user was told the pages are cut short
     QTimer* statusTimer_ = nullptr;
+    QTimer* paneFieldsTimer_ = nullptr;
     bool hfRefreshPending_ = false;
     bool rowFitPending_ = false;
     int undoing_ = 0;   // > 0 while Undo or Redo runs

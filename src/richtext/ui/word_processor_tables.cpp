@@ -223,21 +223,35 @@ void WordProcessor::rowPosition(QTextTable* t) {
     t->setFormat(tf);
 }
 
-// A row's least height, kept on the row (each of its cells carries it): the
+// A row's height, kept on the row (each of its cells carries it): the
 // cells get the room that makes the row as high (fitRowHeights), each
-// placing its text as its vertical alignment says.
+// placing its text as its vertical alignment says. A row of an exact
+// height (as a file may give it) stays exact, one of a least height a
+// least height: the dialog names which, and OK without a change changes
+// nothing.
 void WordProcessor::rowHeight(QTextCursor& c, QTextTable* t) {
     const CellRange range = cellRange(c, t);
-    const int current = std::abs(t->cellAt(c).format().intProperty(rtfprop::RowHeight));
+    const int stored = t->cellAt(c).format().intProperty(rtfprop::RowHeight);
+    const bool exact = stored < 0;
     FormDialog dlg(QStringLiteral("Row Height"), this);
-    QDoubleSpinBox* h = dlg.addLength(QStringLiteral("height"), QStringLiteral("At least (0: automatic)"), current,
-                                      metric_);
+    QDoubleSpinBox* h = dlg.addLength(
+        QStringLiteral("height"),
+        exact ? QStringLiteral("Exactly (0: automatic)") : QStringLiteral("At least (0: automatic)"), std::abs(stored),
+        metric_);
     if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     const int twips = std::clamp(FormDialog::twipsOf(h, metric_), 0, 31680);
+    if (twips == std::abs(stored)) {
+        // Unchanged: each row keeps its own height as it was.
+        bool same = true;
+        forCells(t, CellRange{range.row, range.rows, 0, t->columns()}, [&](QTextTableCell& x) {
+            same = same && x.format().intProperty(rtfprop::RowHeight) == stored;
+        });
+        if (same) return;
+    }
     c.beginEditBlock();
     forCells(t, CellRange{range.row, range.rows, 0, t->columns()}, [&](QTextTableCell& x) {
         QTextTableCellFormat f = x.format().toTableCellFormat();
-        if (twips > 0) f.setProperty(rtfprop::RowHeight, twips);
+        if (twips > 0) f.setProperty(rtfprop::RowHeight, exact ? -twips : twips);
         else f.clearProperty(rtfprop::RowHeight);
         x.setFormat(f);
     });
