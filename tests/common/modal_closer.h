@@ -4,6 +4,7 @@
 // own button, the close box of its title bar.
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
+#include "real_message_box.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,10 +12,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 
 namespace tsl::test {
@@ -32,22 +31,27 @@ inline const char* closeByName(CloseBy how) {
 }
 
 // While it lives, `real` (the real Qt prompter when none is given) is the
-// prompter, and each modal box that comes up is left `how` from a timer:
-// the key sent to what has the focus in the box, as the window system
-// sends it; a click on its default button (or its only one); a close event
-// as the window manager sends for the close box. The way is tried again
-// until the box has gone; a box still up after two seconds is closed by
-// code and counted in `stuck`, so that no test waits for ever.
+// prompter, and each modal box that comes up (a message box or the error
+// window; not a window of the program's own that is modal, the designer) is
+// left `how` through ModalAnswer: the key sent to what has the focus in the
+// box, as the window system sends it; a click on its default button (or its
+// only one); a close event as the window manager sends for the close box.
+// The way is tried again until the box has gone; a box still up after the
+// deadline is closed and the test fails, so that no test waits for ever.
 class ModalCloser {
 public:
     explicit ModalCloser(CloseBy how, platform::Prompter* real = nullptr)
-        : how_(how), previous_(platform::installedPrompter()) {
+        : previous_(platform::installedPrompter()),
+          answer_(&ModalCloser::box, [how](QWidget& w) { leave(static_cast<QDialog&>(w), how); }) {
         platform::setPrompter(real ? real : &own_);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start(10);
+        answer_.shown = [this](QWidget& w) {
+            auto& d = static_cast<QDialog&>(w);
+            texts << textOf(d);
+            if (shown) shown(d);
+        };
     }
     ~ModalCloser() {
-        timer_.stop();
+        answer_.stop();
         platform::setPrompter(previous_);
     }
     ModalCloser(const ModalCloser&) = delete;
@@ -58,14 +62,18 @@ public:
     QStringList texts;
     // Called with each box once, as it comes up (before it is left).
     std::function<void(QDialog&)> shown;
-    int stuck = 0;
+    // A box that its way out did not close by the deadline (it was then
+    // closed, and the test failed).
+    bool stuck() const { return answer_.timedOut; }
 
-    // Whether a message box or the error window is up.
-    static bool boxUp() {
-        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        return box && box->isVisible() &&
-               (qobject_cast<QMessageBox*>(box) || box->objectName() == QLatin1String("frm_ErrMessage"));
+    // The message box or error window up now, if any.
+    static QWidget* box() {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return nullptr;
+        return qobject_cast<QMessageBox*>(d) || d->objectName() == QLatin1String("frm_ErrMessage") ? d : nullptr;
     }
+    // Whether a message box or the error window is up.
+    static bool boxUp() { return box() != nullptr; }
 
     // Lets the event loop run until `done` holds or `ms` have passed.
     static bool waitFor(const std::function<bool()>& done, int ms = 5000) {
@@ -91,42 +99,20 @@ private:
         const auto all = box.findChildren<QAbstractButton*>();
         return all.isEmpty() ? nullptr : all.first();
     }
-
-    void poll() {
-        // A message box or the error window; not a window of the program's
-        // own that is modal (the designer).
-        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        if (!qobject_cast<QMessageBox*>(box) && box->objectName() != QLatin1String("frm_ErrMessage")) return;
-        if (box != current_) {
-            current_ = box;
-            clock_.start();
-            texts << textOf(*box);
-            if (shown) shown(*box);
-            if (!current_) return;
-        }
-        if (clock_.elapsed() > 2000) {
-            ++stuck;
-            box->done(0);
-            return;
-        }
-        QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
-        switch (how_) {
-        case CloseBy::ReturnKey: QTest::keyClick(focus, Qt::Key_Return); break;
-        case CloseBy::EscapeKey: QTest::keyClick(focus, Qt::Key_Escape); break;
+    static void leave(QDialog& box, CloseBy how) {
+        switch (how) {
+        case CloseBy::ReturnKey: QTest::keyClick(ModalAnswer::keyTarget(box), Qt::Key_Return); break;
+        case CloseBy::EscapeKey: QTest::keyClick(ModalAnswer::keyTarget(box), Qt::Key_Escape); break;
         case CloseBy::ItsButton:
-            if (QAbstractButton* b = buttonOf(*box)) QTest::mouseClick(b, Qt::LeftButton);
+            if (QAbstractButton* b = buttonOf(box)) QTest::mouseClick(b, Qt::LeftButton);
             break;
-        case CloseBy::CloseBox: box->close(); break;
+        case CloseBy::CloseBox: box.close(); break;
         }
     }
 
-    CloseBy how_;
     platform::QtPrompter own_;
     platform::Prompter* previous_;
-    QTimer timer_;
-    QPointer<QDialog> current_;
-    QElapsedTimer clock_;
+    ModalAnswer answer_;
 };
 
 inline constexpr CloseBy kEveryWayOut[] = {CloseBy::ReturnKey, CloseBy::EscapeKey, CloseBy::ItsButton,

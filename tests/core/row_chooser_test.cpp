@@ -399,7 +399,7 @@ TEST_P(GridSelectionTest, AFailureOfReturnInTheListShowsAfterTheKeyAndTheChooser
             QTest::keyClick(w.grid(), Qt::Key_Return);
             EXPECT_TRUE(boxes.texts.isEmpty());
             ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
-            EXPECT_EQ(boxes.stuck, 0);
+            EXPECT_FALSE(boxes.stuck());
             EXPECT_TRUE(boxes.texts[0].contains("frmGrid_Selection.cmd_OK_Click"));
             EXPECT_TRUE(w.isVisible());
             EXPECT_EQ(w.result(), 0);

@@ -1663,7 +1663,7 @@ TEST_F(DesignerWindow, AnErrorRaisedAsACellIsWrittenShowsAfterTheCommit) {
             EXPECT_TRUE(boxes.texts.isEmpty());
             ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
             QObject::disconnect(raise);
-            EXPECT_EQ(boxes.stuck, 0);
+            EXPECT_FALSE(boxes.stuck());
             ASSERT_GE(boxes.texts.size(), 1);
             EXPECT_TRUE(boxes.texts[0].contains("Test.AfterTheCellIsWritten"));
             EXPECT_EQ(cellWhenShown, typed);
@@ -1714,7 +1714,7 @@ TEST_F(DesignerWindow, TheChecksOfACellLeftSpeakInRealBoxesAfterTheKey) {
             EXPECT_TRUE(boxes.texts.isEmpty());
             ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
             QCoreApplication::processEvents();
-            EXPECT_EQ(boxes.stuck, 0);
+            EXPECT_FALSE(boxes.stuck());
             EXPECT_EQ(boxes.texts, QStringList{"Do you really want 7 decimal places?"});
             const bool yes = how == test::CloseBy::ReturnKey || how == test::CloseBy::ItsButton;
             if (yes) {

@@ -666,7 +666,7 @@ TEST_P(ApprovalTest, AnErrorRaisedAsACellIsWrittenShowsAfterTheCommit) {
             }
             EXPECT_TRUE(boxes.texts.isEmpty());
             ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
-            EXPECT_EQ(boxes.stuck, 0);
+            EXPECT_FALSE(boxes.stuck());
             ASSERT_EQ(boxes.texts.size(), 1);
             EXPECT_TRUE(boxes.texts[0].contains("Test.AfterTheEdit"));
             EXPECT_FALSE(editorOpenWhenShown);

@@ -514,7 +514,7 @@ TEST_P(AssignmentTest, AnErrorAsAFilterCellIsTypedIntoShowsAfterTheKey) {
         EXPECT_TRUE(boxes.texts.isEmpty());
         ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
         QObject::disconnect(raise);
-        EXPECT_EQ(boxes.stuck, 0);
+        EXPECT_FALSE(boxes.stuck());
         EXPECT_TRUE(boxes.texts[0].contains("Test.AfterTheFilterKey"));
         EXPECT_EQ(number->text(), "E");
         EXPECT_TRUE(w->isVisible());

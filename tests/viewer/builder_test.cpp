@@ -406,7 +406,7 @@ TEST_P(ViewBuilderDialogTest, AnErrorRaisedAsALineIsRenamedShowsAfterTheCommit) 
         QTest::keyClick(editor, Qt::Key_Return);
         EXPECT_TRUE(boxes.texts.isEmpty());
         ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
-        EXPECT_EQ(boxes.stuck, 0);
+        EXPECT_FALSE(boxes.stuck());
         EXPECT_TRUE(boxes.texts[0].contains("Test.AfterTheRename"));
         EXPECT_FALSE(editorOpenWhenShown);
         EXPECT_EQ(b.columns()->lines()[r].text, "test_desc (V)");

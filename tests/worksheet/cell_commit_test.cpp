@@ -123,7 +123,7 @@ TEST_F(WorksheetCommitTest, AnErrorWhileAReadingIsJudgedShowsAfterTheCommit) {
             // is in its cell and the editor has gone.
             EXPECT_TRUE(boxes.texts.isEmpty());
             ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
-            EXPECT_EQ(boxes.stuck, 0);
+            EXPECT_FALSE(boxes.stuck());
             ASSERT_EQ(boxes.texts.size(), 1);
             EXPECT_TRUE(boxes.texts[0].contains("Tessaly.frm_RunTime.Set_PassFail")) << boxes.texts[0].toStdString();
             EXPECT_FALSE(editorOpenWhenShown);
@@ -165,7 +165,7 @@ TEST_F(WorksheetCommitTest, AQuestionOfACellKeyComesAfterTheKey) {
         EXPECT_TRUE(boxes.texts.isEmpty());
         ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
         EXPECT_EQ(boxes.texts, QStringList{"Really Clear Cell?"});
-        EXPECT_EQ(boxes.stuck, 0);
+        EXPECT_FALSE(boxes.stuck());
         // Its default is Cancel: every way out keeps the reading.
         EXPECT_EQ(ws().cellText(0, col()), "10.00");
         w.reset();
@@ -275,7 +275,7 @@ TEST_F(WorksheetCommitTest, AnErrorAsAReadingIsAveragedShowsAfterTheKey) {
         QTest::keyClick(dlg.nb_Reading, Qt::Key_Return);
         EXPECT_TRUE(boxes.texts.isEmpty());
         ASSERT_TRUE(test::ModalCloser::waitFor([&] { return !boxes.texts.isEmpty() && !test::ModalCloser::boxUp(); }));
-        EXPECT_EQ(boxes.stuck, 0);
+        EXPECT_FALSE(boxes.stuck());
         EXPECT_TRUE(boxes.texts[0].contains("Test.AfterTheReading"));
         EXPECT_EQ(dlg.readings(), QStringList{"10.02"});
         EXPECT_TRUE(dlg.isVisible());
