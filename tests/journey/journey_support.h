@@ -20,6 +20,8 @@
 #include "shell/program_end.h"
 #include "shell/ui/logon.h"
 #include "shell/ui/main_window.h"
+#include "viewer/ui/frm_view_builder.h"
+#include "viewer/ui/frm_view_results.h"
 #include "worksheet/ui/frm_SetActual.h"
 #include "worksheet/ui/worksheet_commands.h"
 #include "worksheet/ui/worksheet_grid.h"
@@ -112,6 +114,21 @@ protected:
         auto* w = qobject_cast<cal::frm_RunTime*>(subs.last()->widget());
         EXPECT_TRUE(w);
         return *w;
+    }
+    // Add View in a results viewer, the builder answered with a view of
+    // that name showing the steps' descriptions: the viewer then holds a view
+    // not saved.
+    void addView(viewer::frm_View_Results& v, const QString& name) {
+        prompter.onDialog([name](QDialog& d) {
+            auto& b = static_cast<viewer::frm_View_Builder&>(d);
+            b.tb_ViewName->setText(name);
+            for (int r = 0; r < b.columns()->rowCount(); ++r)
+                if (b.columns()->lines()[r].tag == QLatin1String("test_desc"))
+                    b.columns()->setData(b.columns()->index(r), Qt::Checked, Qt::CheckStateRole);
+            QTest::mouseClick(b.OKButton, Qt::LeftButton);
+            return d.result();
+        });
+        QTest::mouseClick(v.cmd_AddView, Qt::LeftButton);
     }
     static void clickTab(cal::frm_RunTime& w, int index) {
         QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(index).center());

@@ -15,7 +15,6 @@
 #include "core/ui/row_chooser.h"
 #include "datasheet/store.h"
 #include "platform/ui/box_notice.h"
-#include "viewer/ui/frm_view_builder.h"
 #include "viewer/ui/frm_view_results.h"
 #include "designer/ui/frm_editor.h"
 #include "designer/ui/step_grid.h"
@@ -267,16 +266,7 @@ TEST_P(KeyboardDayTest, CtrlF4ClosesTheCalibrationWindowAndTheViewerAsTheirClose
     const QPointer<viewer::frm_View_Results> v =
         qobject_cast<viewer::frm_View_Results*>(main->mdiArea()->subWindowList().first()->widget());
     ASSERT_TRUE(v);
-    prompter.onDialog([](QDialog& d) {
-        auto& b = static_cast<viewer::frm_View_Builder&>(d);
-        b.tb_ViewName->setText(QStringLiteral("Weekly"));
-        for (int r = 0; r < b.columns()->rowCount(); ++r)
-            if (b.columns()->lines()[r].tag == QLatin1String("test_desc"))
-                b.columns()->setData(b.columns()->index(r), Qt::Checked, Qt::CheckStateRole);
-        QTest::mouseClick(b.OKButton, Qt::LeftButton);
-        return d.result();
-    });
-    QTest::mouseClick(v->cmd_AddView, Qt::LeftButton);
+    addView(*v, QStringLiteral("Weekly"));
     ASSERT_TRUE(v->holdsWork()) << messages().toStdString();
     dialogsGone();
     // The user goes on in the viewer's list of views.
@@ -371,16 +361,7 @@ TEST_P(KeyboardDayTest, CtrlTabLeavesTheViewerAndDesignerGridsAndTheKeysReachEve
     QCoreApplication::processEvents();
     auto* v = qobject_cast<viewer::frm_View_Results*>(main->mdiArea()->subWindowList().last()->widget());
     ASSERT_TRUE(v);
-    prompter.onDialog([](QDialog& d) {
-        auto& b = static_cast<viewer::frm_View_Builder&>(d);
-        b.tb_ViewName->setText(QStringLiteral("Steps"));
-        for (int r = 0; r < b.columns()->rowCount(); ++r)
-            if (b.columns()->lines()[r].tag == QLatin1String("test_desc"))
-                b.columns()->setData(b.columns()->index(r), Qt::Checked, Qt::CheckStateRole);
-        QTest::mouseClick(b.OKButton, Qt::LeftButton);
-        return d.result();
-    });
-    QTest::mouseClick(v->cmd_AddView, Qt::LeftButton);
+    addView(*v, QStringLiteral("Steps"));
     dialogsGone();
     QTest::mouseClick(v->Test_UUT->lineEdit(), Qt::LeftButton);
     keys(QStringLiteral("E-100"));

@@ -20,7 +20,6 @@
 #include "library/ui/frm_ApproveDS.h"
 #include "library/ui/frm_Assign_Datasheets.h"
 #include "richtext/ui/word_processor.h"
-#include "viewer/ui/frm_view_builder.h"
 #include "viewer/ui/frm_view_results.h"
 
 #include <QMap>
@@ -192,16 +191,7 @@ TEST_P(OpenWindowsTest, AFrameWindowKeptAtItsClosingQuestionKeepsEveryOtherWorki
             ASSERT_EQ(main->mdiArea()->subWindowList().size(), 1);
             auto* v = qobject_cast<viewer::frm_View_Results*>(main->mdiArea()->subWindowList().first()->widget());
             ASSERT_TRUE(v);
-            prompter.onDialog([](QDialog& d) {
-                auto& b = static_cast<viewer::frm_View_Builder&>(d);
-                b.tb_ViewName->setText(QStringLiteral("Weekly"));
-                for (int r = 0; r < b.columns()->rowCount(); ++r)
-                    if (b.columns()->lines()[r].tag == QLatin1String("test_desc"))
-                        b.columns()->setData(b.columns()->index(r), Qt::Checked, Qt::CheckStateRole);
-                QTest::mouseClick(b.OKButton, Qt::LeftButton);
-                return d.result();
-            });
-            QTest::mouseClick(v->cmd_AddView, Qt::LeftButton);
+            addView(*v, QStringLiteral("Weekly"));
             ASSERT_TRUE(v->holdsWork()) << messages().toStdString();
             window = v;
         } else {

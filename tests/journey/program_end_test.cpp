@@ -12,7 +12,6 @@
 #include "real_message_box.h"
 
 #include "datasheet/store.h"
-#include "viewer/ui/frm_view_builder.h"
 #include "viewer/ui/frm_view_results.h"
 
 #include <QDir>
@@ -268,16 +267,7 @@ TEST_P(ProgramEndTest, AViewNotSavedInTheViewerIsAskedAboutByEveryWayOut) {
         const QPointer<viewer::frm_View_Results> v =
             qobject_cast<viewer::frm_View_Results*>(main->mdiArea()->subWindowList().first()->widget());
         ASSERT_TRUE(v);
-        prompter.onDialog([](QDialog& d) {
-            auto& b = static_cast<viewer::frm_View_Builder&>(d);
-            b.tb_ViewName->setText(QStringLiteral("Weekly"));
-            for (int r = 0; r < b.columns()->rowCount(); ++r)
-                if (b.columns()->lines()[r].tag == QLatin1String("test_desc"))
-                    b.columns()->setData(b.columns()->index(r), Qt::Checked, Qt::CheckStateRole);
-            QTest::mouseClick(b.OKButton, Qt::LeftButton);
-            return d.result();
-        });
-        QTest::mouseClick(v->cmd_AddView, Qt::LeftButton);
+        addView(*v, QStringLiteral("Weekly"));
         ASSERT_TRUE(v->holdsWork()) << messages().toStdString();
         const auto asked = [&] {
             int n = 0;
@@ -348,16 +338,7 @@ TEST_P(ProgramEndTest, EscapeOnEveryClosingQuestionKeepsTheWork) {
             ASSERT_EQ(main->mdiArea()->subWindowList().size(), 1);
             auto* v = qobject_cast<viewer::frm_View_Results*>(main->mdiArea()->subWindowList().first()->widget());
             ASSERT_TRUE(v);
-            prompter.onDialog([](QDialog& d) {
-                auto& b = static_cast<viewer::frm_View_Builder&>(d);
-                b.tb_ViewName->setText(QStringLiteral("Weekly"));
-                for (int r = 0; r < b.columns()->rowCount(); ++r)
-                    if (b.columns()->lines()[r].tag == QLatin1String("test_desc"))
-                        b.columns()->setData(b.columns()->index(r), Qt::Checked, Qt::CheckStateRole);
-                QTest::mouseClick(b.OKButton, Qt::LeftButton);
-                return d.result();
-            });
-            QTest::mouseClick(v->cmd_AddView, Qt::LeftButton);
+            addView(*v, QStringLiteral("Weekly"));
             ASSERT_TRUE(v->holdsWork()) << messages().toStdString();
             window = v;
         } else {
